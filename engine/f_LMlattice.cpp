@@ -1,0 +1,369 @@
+// The update attempt, written once as an inline core that both the plain engine functions and the
+// sweep instantiate.
+//
+// Method notes. The sweep must give the lattice bit for bit what the plain functions give: the same
+// random draws in the same order and the same floating-point operations in the same order. It
+// differs only in work that cannot change a result:
+// - neighbour positions come from wrap tables built once per lattice size instead of from a
+//   division per neighbour;
+// - the exponential is memoised per energy change (AcceptanceCache);
+// - a flip's energies and facilitation count are skipped once its draws are made and the outcome
+//   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
+//   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
+// - an exchange of two sites of the same type is skipped after its draws, since it changes
+//   nothing whatever its energies.
+// The trial write of the plain energy function is replaced by substituting the trial type at the
+// neighbour positions that are the site itself, which is what the write achieves on 1-wide
+// lattices. A copy of the literal algorithm in the tests checks all of this over long runs.
+
+#include "f_LMlattice.h"
+
+#include <cmath>
+
+namespace quorlith {
+
+namespace {
+
+constexpr int kNeighbourDi[9] = {0, 1, 0, -1, 0, 1, -1, 1, -1};
+constexpr int kNeighbourDj[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
+
+int linearIndex(int i, int j) { return i * MaxLatticeSide + j; }
+
+/// Neighbour positions from the plain wrap, for the stand-alone engine functions.
+struct WrapNeighbours {
+    int iMax, jMax;
+    void operator()(int i, int j, int idx[8]) const {
+        for (int n = 1; n <= 8; ++n) {
+            idx[n - 1] = linearIndex(fn_pbc(fn_neighbi(i, n), iMax), fn_pbc(fn_neighbj(j, n), jMax));
+        }
+    }
+};
+
+/// Neighbour positions from the sweep's wrap tables, in the numbering 1..8.
+struct TableNeighbours {
+    const SweepScratch& s;
+    void operator()(int i, int j, int idx[8]) const {
+        const int ip = s.iPlus[i] * MaxLatticeSide, im = s.iMinus[i] * MaxLatticeSide;
+        const int i0 = i * MaxLatticeSide, jp = s.jPlus[j], jm = s.jMinus[j];
+        idx[0] = ip + j;
+        idx[1] = i0 + jp;
+        idx[2] = im + j;
+        idx[3] = i0 + jm;
+        idx[4] = ip + jp;
+        idx[5] = im + jp;
+        idx[6] = ip + jm;
+        idx[7] = im + jm;
+    }
+};
+
+struct DirectWeight {
+    double operator()(double dE) const { return AcceptanceCache::computeWeight(dE); }
+};
+
+struct CachedWeight {
+    AcceptanceCache& cache;
+    double operator()(double dE) const { return cache.weight(dE); }
+};
+
+/// Half-bond energy of a site whose neighbours hold v[0..7], summed in neighbour order.
+inline double bondEnergy(const double* row, const int v[8]) {
+    double sum = 0.0;
+    for (int n = 0; n < 8; ++n) {
+        sum = sum + row[v[n]] / 2.0;
+    }
+    return sum;
+}
+
+inline double siteEnergyFromLattice(const int* lat, const int idx[8], int siteType,
+                                    const double (*J)[MaxPixelTypes]) {
+    int v[8];
+    for (int n = 0; n < 8; ++n) {
+        v[n] = lat[idx[n]];
+    }
+    return bondEnergy(J[siteType], v);
+}
+
+inline int countOfType(const int v[8], int type) {
+    int cnt = 0;
+    for (int n = 0; n < 8; ++n) {
+        cnt += v[n] == type;
+    }
+    return cnt;
+}
+
+template <class Neighbours, class Weight>
+inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEnergy,
+                         const Neighbours& neighbours, const Weight& weight, Ran0& ran) {
+    int* lat = &m.lattice[0][0];
+    const double u = ran.next();
+    const int n = ran.nextInt(8);
+    const int self = linearIndex(i, j);
+    int idxSelf[8];
+    neighbours(i, j, idxSelf);
+    const int partner = idxSelf[n - 1];
+    const int typeSelf = lat[self];
+    const int typePartner = lat[partner];
+    if (m.pixelImmobile[typeSelf] != 0 || m.pixelImmobile[typePartner] != 0) {
+        return;
+    }
+    if (B != -1 && typePartner != B) {
+        return;
+    }
+    if (typeSelf == typePartner) {
+        return;
+    }
+    double w = 1.0;
+    if (ignoreEnergy != 1) {
+        int idxPartner[8];
+        neighbours(partner / MaxLatticeSide, partner % MaxLatticeSide, idxPartner);
+        const double (*J)[MaxPixelTypes] = m.interactionConstants;
+        const double before = siteEnergyFromLattice(lat, idxSelf, lat[self], J) +
+                              siteEnergyFromLattice(lat, idxPartner, lat[partner], J);
+        lat[self] = typePartner;
+        lat[partner] = typeSelf;
+        const double after = siteEnergyFromLattice(lat, idxSelf, lat[self], J) +
+                             siteEnergyFromLattice(lat, idxPartner, lat[partner], J);
+        lat[self] = typeSelf;
+        lat[partner] = typePartner;
+        w = weight(after - before);
+    }
+    if (w > u) {
+        lat[self] = typePartner;
+        lat[partner] = typeSelf;
+    }
+}
+
+inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Ran0& ran) {
+    if (A == -1 && B == -1) {
+        return ran.nextInt(numTypes) - 1;
+    }
+    if (B == -1) {
+        return t == A ? ran.nextInt(numTypes) - 1 : A;
+    }
+    if (A == -1) {
+        return t == B ? ran.nextInt(numTypes) - 1 : B;
+    }
+    return t == A ? B : A;
+}
+
+/// Draws list positions until one holds an enabled rule; -1 once every position was seen
+/// disabled. Positions, not rule indices, are counted: a rule listed twice is drawn twice as often.
+inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ran0& ran) {
+    int k = ran.nextInt(count) - 1;
+    if (disabled[list[k]] == 0) {
+        return list[k];
+    }
+    bool marked[MaxAccessibleRules] = {};
+    marked[k] = true;
+    int markedCount = 1;
+    while (markedCount < count) {
+        k = ran.nextInt(count) - 1;
+        if (disabled[list[k]] == 0) {
+            return list[k];
+        }
+        if (!marked[k]) {
+            marked[k] = true;
+            ++markedCount;
+        }
+    }
+    return -1;
+}
+
+template <class Neighbours, class Weight>
+inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours& neighbours,
+                           const Weight& weight, Ran0& ran) {
+    int* lat = &m.lattice[0][0];
+    const int self = linearIndex(i, j);
+    const int t = lat[self];
+    const int count = m.accessibleRulesCount[t];
+    if (count <= 0) {
+        return;
+    }
+    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
+    if (r < 0) {
+        return;
+    }
+    const int A = m.ruleEndPoints[r][0];
+    const int B = m.ruleEndPoints[r][1];
+    const double p = m.ruleParameter[r];
+    const int type = m.ruleType[r];
+
+    if (type != RuleIrreversibleFlip && type != RuleReversibleFlip) {
+        const double y = ran.next();
+        if (p > y) {
+            exchangeCore(m, i, j, B, m.ruleIgnoreEnergy[r], neighbours, weight, ran);
+        }
+        return;
+    }
+
+    int target;
+    if (type == RuleReversibleFlip) {
+        target = figureOutFinalSiteType(t, A, B, m.numTypes, ran);
+    } else {
+        target = B == -1 ? ran.nextInt(m.numTypes) - 1 : B;
+    }
+    const double x = ran.next();
+    if (!(p > x) || target == t) {
+        return;
+    }
+
+    int idx[8];
+    neighbours(i, j, idx);
+    int v[8];
+    for (int n = 0; n < 8; ++n) {
+        v[n] = lat[idx[n]];
+    }
+    const int facNum = m.ruleFacNumAndType[r][0];
+    if (facNum > 0) {
+        const int facPixel = m.ruleFacNumAndType[r][1];
+        int cnt = countOfType(v, facPixel);
+        for (int u = 0; u < m.numTypes; ++u) {
+            if (m.siteMasqueradeAs[u] == facPixel) {
+                cnt += countOfType(v, u);
+            }
+        }
+        if (cnt < facNum) {
+            return;
+        }
+    }
+
+    double w = 1.0;
+    if (m.ruleIgnoreEnergy[r] != 1) {
+        int trial[8];
+        for (int n = 0; n < 8; ++n) {
+            trial[n] = idx[n] == self ? target : v[n];
+        }
+        const double (*J)[MaxPixelTypes] = m.interactionConstants;
+        const double eOld = bondEnergy(J[t], v) + m.siteField[t];
+        const double eNew = bondEnergy(J[target], trial) + m.siteField[target];
+        w = weight(eNew - eOld);
+    }
+    if (p * w > x) {
+        lat[self] = target;
+    }
+}
+
+void prepareTables(SweepScratch& s, int iMax, int jMax) {
+    if (s.preparedIMax == iMax && s.preparedJMax == jMax) {
+        return;
+    }
+    for (int i = 0; i < iMax; ++i) {
+        s.iPlus[i] = fn_pbc(i + 1, iMax);
+        s.iMinus[i] = fn_pbc(i - 1, iMax);
+    }
+    for (int j = 0; j < jMax; ++j) {
+        s.jPlus[j] = fn_pbc(j + 1, jMax);
+        s.jMinus[j] = fn_pbc(j - 1, jMax);
+    }
+    s.preparedIMax = iMax;
+    s.preparedJMax = jMax;
+}
+
+}  // namespace
+
+int fn_neighbi(int i, int n) { return i + (n >= 1 && n <= 8 ? kNeighbourDi[n] : 0); }
+
+int fn_neighbj(int j, int n) { return j + (n >= 1 && n <= 8 ? kNeighbourDj[n] : 0); }
+
+int fn_pbc(int x, int size) {
+    const int r = x % size;
+    return r < 0 ? r + size : r;
+}
+
+int fNumNeighbourSitesOfType(int i, int j, int iMax, int jMax, int type,
+                             const int lattice[][MaxLatticeSide]) {
+    int cnt = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const int a = fn_pbc(fn_neighbi(i, n), iMax);
+        const int b = fn_pbc(fn_neighbj(j, n), jMax);
+        cnt += lattice[a][b] == type;
+    }
+    return cnt;
+}
+
+void fModelInit(int numTypes, int iMax, int jMax, int lattice[][MaxLatticeSide]) {
+    Ran0& ran = fRan0Source();
+    for (int i = 0; i < iMax; ++i) {
+        for (int j = 0; j < jMax; ++j) {
+            lattice[i][j] = ran.nextInt(numTypes) - 1;
+        }
+    }
+}
+
+double fSiteNNEnergyLM(int i, int j, int iMax, int jMax, int lattice[][MaxLatticeSide],
+                       const double interaction[][MaxPixelTypes], int trialType) {
+    const int saved = lattice[i][j];
+    if (trialType != -1) {
+        lattice[i][j] = trialType;
+    }
+    int idx[8];
+    WrapNeighbours{iMax, jMax}(i, j, idx);
+    const double sum = siteEnergyFromLattice(&lattice[0][0], idx, lattice[i][j], interaction);
+    lattice[i][j] = saved;
+    return sum;
+}
+
+void fExchangeMove(int i, int j, int iMax, int jMax, int B, int lattice[][MaxLatticeSide],
+                   const int immobile[], const double interaction[][MaxPixelTypes],
+                   int ignoreEnergy) {
+    ModelArrays m{};
+    m.lattice = lattice;
+    m.pixelImmobile = immobile;
+    m.interactionConstants = interaction;
+    exchangeCore(m, i, j, B, ignoreEnergy, WrapNeighbours{iMax, jMax}, DirectWeight{},
+                 fRan0Source());
+}
+
+int fFigureOutFinalSiteType(int t, int A, int B, int numTypes) {
+    return figureOutFinalSiteType(t, A, B, numTypes, fRan0Source());
+}
+
+void fModelCycle(int i, int j, int iMax, int jMax, int lattice[][MaxLatticeSide], int numTypes,
+                 const int ruleType[], const int ruleDisabled[], const int ruleIgnoreEnergy[],
+                 const int ruleEndPoints[][2], const double ruleParameter[],
+                 const int ruleFacNumAndType[][2], const int accessibleRules[][MaxAccessibleRules],
+                 const int accessibleRulesCount[], const int immobile[], const double field[],
+                 const int masqueradeAs[], const double interaction[][MaxPixelTypes]) {
+    const ModelArrays m{lattice,        numTypes,          ruleType,
+                        ruleDisabled,   ruleIgnoreEnergy,  ruleEndPoints,
+                        ruleParameter,  ruleFacNumAndType, accessibleRules,
+                        accessibleRulesCount, immobile,    field,
+                        masqueradeAs,   interaction};
+    modelCycleCore(m, i, j, WrapNeighbours{iMax, jMax}, DirectWeight{}, fRan0Source());
+}
+
+AcceptanceCache::AcceptanceCache() {
+    // A signalling-NaN pattern that arithmetic never produces; its stored weight, 1.0, is still
+    // the right answer for a NaN.
+    for (int k = 0; k < (1 << kLog2Size); ++k) {
+        key_[k] = 0x7FF0000000000001ULL;
+        weight_[k] = 1.0;
+    }
+}
+
+double AcceptanceCache::computeWeight(double dE) {
+    const double e = std::exp(-dE);
+    if (std::isnan(e)) {
+        return 1.0;
+    }
+    return e < 1.0 ? e : 1.0;
+}
+
+long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
+                 const std::atomic<int>* state, int runningState) {
+    prepareTables(scratch, iMax, jMax);
+    const TableNeighbours neighbours{scratch};
+    const CachedWeight weight{scratch.cache};
+    const long attempts = static_cast<long>(iMax) * jMax + 1;
+    for (long c = 0; c < attempts; ++c) {
+        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
+            return c;
+        }
+        const int i = ran.nextInt(iMax) - 1;
+        const int j = ran.nextInt(jMax) - 1;
+        modelCycleCore(arrays, i, j, neighbours, weight, ran);
+    }
+    return attempts;
+}
+
+}  // namespace quorlith

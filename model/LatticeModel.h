@@ -1,0 +1,252 @@
+#pragma once
+// The one model object: lattice, pixel types, rule table with the accessible-rule lists, the live
+// and backup interaction matrices, the mobile history, and the run loop on its own thread.
+//
+// Threads and shared state (the only rules that make sharing safe):
+// - varMyState and varDelayAfterCycle are atomics, read afresh at every check of the run loop.
+// - mutex_ guards every other field. The run loop holds it for one sweep and its history update
+//   and releases it for the redraw request and the pause. Every public operation takes it (it is
+//   recursive, so a caller may hold a UiLock across several operations for a consistent view).
+//   Every random draw happens under it, which keeps the process-wide random source whole.
+// - A waiting UI caller is let in between two sweeps (uiWaiters_), so it waits one sweep at most.
+// - loopControl_ decides "loop exits" and "loop starts" together: at most one loop ever runs.
+// - quit_ ends the loop and its pause at once; the thread is joined before the model dies.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/f_LMlattice.h"
+
+namespace quorlith {
+
+constexpr int ModelStateNone = 0;
+constexpr int ModelStateReady = 1;
+constexpr int ModelStateRunning = 2;
+constexpr int ModelStatePaintPause = 10;
+
+class LatticeModel {
+public:
+    /// Start state: no lattice (ModelStateNone), one pixel type, no rules.
+    LatticeModel();
+    /// Ends and joins the run loop. A subclass that overrides requestRedraw must call
+    /// shutdownRunLoop() in its own destructor, before its members are gone.
+    virtual ~LatticeModel();
+    LatticeModel(const LatticeModel&) = delete;
+    LatticeModel& operator=(const LatticeModel&) = delete;
+
+    /// Holds the model's mutex for a consistent view across several operations (UI thread). Waits
+    /// for at most the current sweep.
+    class UiLock {
+    public:
+        explicit UiLock(const LatticeModel& model);
+        ~UiLock();
+        UiLock(const UiLock&) = delete;
+        UiLock& operator=(const UiLock&) = delete;
+
+    private:
+        const LatticeModel& model_;
+    };
+
+    // ---- Lattice and system creation (UI thread) ----
+
+    /// numTypes 1..MaxPixelTypes starts a new system; -1 keeps the system and makes a new random
+    /// lattice. Sizes 1..MaxLatticeSide. State becomes ModelStateReady. Other values: no change.
+    void initializeLatticeModel(int numTypes, int iMax, int jMax);
+    /// Restarts the history of type t from the current lattice (1.0 where t is, else 0.0).
+    void reinitHistory(int t);
+    /// Appends a pixel type with default properties and random colour; none beyond MaxPixelTypes.
+    void addPixelType();
+
+    // ---- Lattice and pixel-type get/set (UI thread; out-of-range indices change nothing and
+    // read as 0) ----
+
+    int getIMax() const;
+    int getJMax() const;
+    int getSiteValue(int i, int j) const;
+    /// Writes a site in use with a type in use; no redraw, no history change.
+    void setSiteValue(int i, int j, int value);
+    double getWidth() const;
+    double getHeight() const;
+    int getNumPixelTypes() const;
+    std::string getPixelName(int t) const;
+    void setPixelName(int t, const std::string& name);
+    double getPixelColorR(int t) const;
+    double getPixelColorG(int t) const;
+    double getPixelColorB(int t) const;
+    /// Stores red, green, blue (0..1), then requests a redraw.
+    void setPixelColor(int t, double r, double g, double b);
+    double getPixelPersistence(int t) const;
+    void setPixelPersistence(int t, double persistence);
+    double getPixelAlpha(int t) const;
+    /// Stores the opacity, then requests a redraw.
+    void setPixelAlpha(int t, double alpha);
+    int getPixelImmobile(int t) const;
+    void setPixelImmobile(int t, int immobile);
+    /// Masquerade-as type, -1 for none.
+    int getPixelMasqueradeAs(int t) const;
+    void setPixelMasqueradeAs(int t, int type);
+    double getPixelField(int t) const;
+    void setPixelField(int t, double field);
+
+    // ---- Rule table (UI thread; r must be an existing rule) ----
+
+    /// Appends a rule of `type` between ends A and B (-1: any type) and enters it into the lists.
+    /// Nothing happens beyond MaxRules rules or with an end that is not -1 or a type in use.
+    void makeNewRule(const std::string& name, int type, int A, int B);
+    /// Removes rule r, renumbers every later rule, and for an interaction rule zeroes its pairs in
+    /// the live matrix.
+    void delRule(int r);
+    /// Removes the first occurrence of rule r from the list of type t.
+    void delRuleFromSiteList(int r, int t);
+    /// Decreases every list entry greater than r by one.
+    void shiftRuleIDsInSiteLists(int r);
+    /// Writes p into the pairs rule r covers: the backup matrix if the rule is disabled, else live.
+    void setInteractionParams(int r, double p);
+    /// Sets the disabled flag; an interaction rule moves its pairs between live and backup.
+    void setInteractionRuleDisabled(int r, int value);
+
+    int getNumRules() const;
+    std::string getRuleName(int r) const;
+    void setRuleName(int r, const std::string& name);
+    int getRuleType(int r) const;
+    int getRulePixelA(int r) const;
+    int getRulePixelB(int r) const;
+    double getRuleParam(int r) const;
+    /// Stores the parameter only; the matrices do not change.
+    void setRuleParam(int r, double p);
+    int getRuleFacNum(int r) const;
+    void setRuleFacNum(int r, int facNum);
+    int getRuleFacPixel(int r) const;
+    void setRuleFacPixel(int r, int facPixel);
+    int getRuleDisabled(int r) const;
+    /// Stores the flag only (the file reader sets it before the constants).
+    void setRuleDisabled(int r, int value);
+    int getRuleIgnoreEnergy(int r) const;
+    void setRuleIgnoreEnergy(int r, int value);
+    /// Live matrix entry [a][b], a and b 0..MaxPixelTypes-1.
+    double getPixelIntConstant(int a, int b) const;
+    /// Sets live [a][b] and [b][a].
+    void setPixelIntConstant(int a, int b, double v);
+    double getPixelIntConstantBCK(int a, int b) const;
+    void setPixelIntConstantBCK(int a, int b, double v);
+    /// Length of the accessible-rule list of type t, and its entry k.
+    int getAccessibleRuleCount(int t) const;
+    int getAccessibleRule(int t, int k) const;
+
+    // ---- Run loop (UI thread) ----
+
+    /// Sets the state to ModelStateRunning and makes sure one loop runs it on the model's thread;
+    /// returns at once. A loop that is still finishing goes on as the one loop. Needs a lattice.
+    void runLatticeModel();
+    /// Sets the state to ModelStateReady; the loop ends after its sweep, history, redraw and pause.
+    void stopLatticeModel();
+    /// Simulation speed: the post-sweep pause spins about 1e10 / s times; s <= 0 counts as 1.
+    void setSimulationSpeed(int s);
+    int getState() const { return varMyState.load(); }
+    int getSimulationSpeed() const { return varDelayAfterCycle.load(); }
+    /// One sweep of iMax x jMax + 1 attempts and the history update, exactly as the run loop does
+    /// it, on the calling thread and without a pause (benchmarks, tests, batch runs).
+    void sweepOnce();
+    /// Ends the run loop at once (its pause included) and joins it; no loop starts afterwards.
+    void shutdownRunLoop();
+    /// Most run loops ever seen at work at the same time (a diagnostic; it must stay at most 1).
+    int peakConcurrentRunLoops() const { return peakLoops_.load(); }
+
+    // ---- History (UI thread) ----
+
+    double getMobileHistory(int t, int i, int j) const;
+    double getMobileHistoryMax(int t) const;
+
+    // ---- Painting (UI thread) ----
+
+    void setPaintbrushColor(int t);
+    int getPaintbrushColor() const;
+    void setPauseWhilePaint(int value);
+    void setFullScreen(int value);
+    /// Paints site (i, j) with the brush type: the site shows it at full strength at once, with
+    /// no trace of the types it held before. Then requests a redraw.
+    void paintSite(int i, int j);
+
+protected:
+    /// Asks the view to redraw; called from the UI thread and from the run loop, without the
+    /// model's mutex held. Must not wait for the UI thread.
+    virtual void requestRedraw() {}
+
+    /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
+    static int64_t pauseBound(int s);
+
+    // ---- The data model. Every field but the two atomics is guarded by mutex_. ----
+    double varMyWidth = 0.0;
+    double varMyHeight = 0.0;
+    double varSiteSpacing = 0.0;
+    std::atomic<int> varMyState{ModelStateNone};
+    int varPainting = 0;
+    int varInFullScreen = 0;
+    int varNumSiteTypes = 1;
+    std::string varSiteName[MaxPixelTypes];
+    double varSiteColor[MaxPixelTypes][3] = {};
+    double varInteractionConstants[MaxPixelTypes][MaxPixelTypes] = {};
+    double varInteractionConstantsBCK[MaxPixelTypes][MaxPixelTypes] = {};
+    double varSiteField[MaxPixelTypes] = {};
+    int varPixelImmobile[MaxPixelTypes] = {};
+    int varSiteMasqueradeAs[MaxPixelTypes] = {};
+    int varNumRules = 0;
+    int varRuleDisabled[MaxRules] = {};
+    int varRuleIgnoreEnergy[MaxRules] = {};
+    int varRuleType[MaxRules] = {};
+    std::string varRuleName[MaxRules];
+    int varRuleEndPoints[MaxRules][2] = {};
+    double varRuleParameter[MaxRules] = {};
+    int varRuleFacNumAndType[MaxRules][2] = {};
+    int varAccessibleRulesForSiteID[MaxPixelTypes][MaxAccessibleRules] = {};
+    int varAccessibleRulesForSiteIDCount[MaxPixelTypes] = {};
+    int varImax = 0;
+    int varJmax = 0;
+    int varSiteValues[MaxLatticeSide][MaxLatticeSide] = {};
+    double varMobileHistory[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
+    double varMobileHistoryMax[MaxPixelTypes] = {};
+    double varHistoryPersistenceConst[MaxPixelTypes] = {};
+    double varSiteAlpha[MaxPixelTypes] = {};
+    std::atomic<int> varDelayAfterCycle{0};
+    int varPauseWhilePaint = 0;
+    int varPaintbrushColor = 0;
+    int varIHoverLast = 0;
+    int varJHoverLast = 0;
+    int varMyStateBeforePainting = 0;
+
+private:
+    bool isTypeInUse(int t) const { return t >= 0 && t < varNumSiteTypes; }
+    bool isTypeSlot(int t) const { return t >= 0 && t < MaxPixelTypes; }
+    bool isRule(int r) const { return r >= 0 && r < varNumRules; }
+    bool isSiteInUse(int i, int j) const { return i >= 0 && i < varImax && j >= 0 && j < varJmax; }
+
+    /// Calls f(a, b) for every pair rule r covers, with the number of types in use now.
+    template <class F>
+    void forEachCoveredPair(int r, F f) const;
+    /// Appends r to the list of `end`, or of every type in use when end is -1.
+    void appendToLists(int r, int end);
+    void removeFromLists(int r, int end);
+    ModelArrays engineArrays();
+    /// One sweep and its history update; the caller holds mutex_. Stops early when `stoppable`.
+    void sweepAndUpdateHistory(bool stoppable);
+    void updateHistory();
+    void runLoop();
+    void pauseAfterSweep();
+    void lockForSweep();
+
+    mutable std::recursive_mutex mutex_;
+    mutable std::atomic<int> uiWaiters_{0};
+    SweepScratch scratch_;
+
+    std::mutex loopControl_;
+    bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
+    std::thread runThread_;   // guarded by loopControl_
+    std::atomic<bool> quit_{false};
+    std::atomic<int> activeLoops_{0};
+    std::atomic<int> peakLoops_{0};
+};
+
+}  // namespace quorlith

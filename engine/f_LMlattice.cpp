@@ -19,6 +19,7 @@
 #include "f_LMlattice.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quorlith {
 
@@ -56,15 +57,6 @@ struct TableNeighbours {
     }
 };
 
-struct DirectWeight {
-    double operator()(double dE) const { return AcceptanceCache::computeWeight(dE); }
-};
-
-struct CachedWeight {
-    AcceptanceCache& cache;
-    double operator()(double dE) const { return cache.weight(dE); }
-};
-
 /// Half-bond energy of a site whose neighbours hold v[0..7], summed in neighbour order.
 inline double bondEnergy(const double* row, const int v[8]) {
     double sum = 0.0;
@@ -91,9 +83,44 @@ inline int countOfType(const int v[8], int type) {
     return cnt;
 }
 
-template <class Neighbours, class Weight>
+/// Energy change of a flip of a site of type t to `target`: the trial type stands at the
+/// neighbour positions that are the site itself, as the plain function's trial write puts it there.
+inline double flipEnergyChange(const ModelArrays& m, int t, int target, const int v[8],
+                               const int idx[8], int self) {
+    int trial[8];
+    for (int n = 0; n < 8; ++n) {
+        trial[n] = idx[n] == self ? target : v[n];
+    }
+    const double (*J)[MaxPixelTypes] = m.interactionConstants;
+    const double eOld = bondEnergy(J[t], v) + m.siteField[t];
+    const double eNew = bondEnergy(J[target], trial) + m.siteField[target];
+    return eNew - eOld;
+}
+
+/// Energies summed and the exponential evaluated at every attempt.
+struct DirectWeights {
+    double exchange(double dE) const { return AcceptanceCache::computeWeight(dE); }
+    double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
+                int self) const {
+        return AcceptanceCache::computeWeight(flipEnergyChange(m, t, target, v, idx, self));
+    }
+};
+
+/// The sweep's memoised weights; the scratch was prepared for this lattice and these constants.
+struct CachedWeights {
+    SweepScratch& s;
+    double exchange(double dE) const { return s.cache.weight(dE); }
+    double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
+                int self) const {
+        return s.flipMemo.weight(t, target, v, [&] {
+            return s.cache.weight(flipEnergyChange(m, t, target, v, idx, self));
+        });
+    }
+};
+
+template <class Neighbours, class Weights, class Random>
 inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEnergy,
-                         const Neighbours& neighbours, const Weight& weight, Ran0& ran) {
+                         const Neighbours& neighbours, const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const double u = ran.next();
     const int n = ran.nextInt(8);
@@ -125,7 +152,7 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
                              siteEnergyFromLattice(lat, idxPartner, lat[partner], J);
         lat[self] = typeSelf;
         lat[partner] = typePartner;
-        w = weight(after - before);
+        w = weights.exchange(after - before);
     }
     if (w > u) {
         lat[self] = typePartner;
@@ -133,7 +160,8 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     }
 }
 
-inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Ran0& ran) {
+template <class Random>
+inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Random& ran) {
     if (A == -1 && B == -1) {
         return ran.nextInt(numTypes) - 1;
     }
@@ -148,7 +176,8 @@ inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Ran0& ran) 
 
 /// Draws list positions until one holds an enabled rule; -1 once every position was seen
 /// disabled. Positions, not rule indices, are counted: a rule listed twice is drawn twice as often.
-inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ran0& ran) {
+template <class Random>
+inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
     int k = ran.nextInt(count) - 1;
     if (disabled[list[k]] == 0) {
         return list[k];
@@ -169,9 +198,9 @@ inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ra
     return -1;
 }
 
-template <class Neighbours, class Weight>
+template <class Neighbours, class Weights, class Random>
 inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours& neighbours,
-                           const Weight& weight, Ran0& ran) {
+                           const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const int self = linearIndex(i, j);
     const int t = lat[self];
@@ -191,7 +220,7 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     if (type != RuleIrreversibleFlip && type != RuleReversibleFlip) {
         const double y = ran.next();
         if (p > y) {
-            exchangeCore(m, i, j, B, m.ruleIgnoreEnergy[r], neighbours, weight, ran);
+            exchangeCore(m, i, j, B, m.ruleIgnoreEnergy[r], neighbours, weights, ran);
         }
         return;
     }
@@ -227,17 +256,8 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
         }
     }
 
-    double w = 1.0;
-    if (m.ruleIgnoreEnergy[r] != 1) {
-        int trial[8];
-        for (int n = 0; n < 8; ++n) {
-            trial[n] = idx[n] == self ? target : v[n];
-        }
-        const double (*J)[MaxPixelTypes] = m.interactionConstants;
-        const double eOld = bondEnergy(J[t], v) + m.siteField[t];
-        const double eNew = bondEnergy(J[target], trial) + m.siteField[target];
-        w = weight(eNew - eOld);
-    }
+    const double w =
+        m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
     if (p * w > x) {
         lat[self] = target;
     }
@@ -310,7 +330,7 @@ void fExchangeMove(int i, int j, int iMax, int jMax, int B, int lattice[][MaxLat
     m.lattice = lattice;
     m.pixelImmobile = immobile;
     m.interactionConstants = interaction;
-    exchangeCore(m, i, j, B, ignoreEnergy, WrapNeighbours{iMax, jMax}, DirectWeight{},
+    exchangeCore(m, i, j, B, ignoreEnergy, WrapNeighbours{iMax, jMax}, DirectWeights{},
                  fRan0Source());
 }
 
@@ -329,7 +349,7 @@ void fModelCycle(int i, int j, int iMax, int jMax, int lattice[][MaxLatticeSide]
                         ruleParameter,  ruleFacNumAndType, accessibleRules,
                         accessibleRulesCount, immobile,    field,
                         masqueradeAs,   interaction};
-    modelCycleCore(m, i, j, WrapNeighbours{iMax, jMax}, DirectWeight{}, fRan0Source());
+    modelCycleCore(m, i, j, WrapNeighbours{iMax, jMax}, DirectWeights{}, fRan0Source());
 }
 
 AcceptanceCache::AcceptanceCache() {
@@ -349,19 +369,45 @@ double AcceptanceCache::computeWeight(double dE) {
     return e < 1.0 ? e : 1.0;
 }
 
+FlipWeightMemo::FlipWeightMemo() { clear(); }
+
+void FlipWeightMemo::clear() {
+    for (uint64_t& k : key_) {
+        k = 0;
+    }
+}
+
+void FlipWeightMemo::prepare(const ModelArrays& m, int iMax, int jMax) {
+    // The weights depend on the constants, the fields and, through the trial positions, on
+    // whether the lattice is 1 wide; they cannot change during a sweep.
+    const bool oneWide = iMax == 1 || jMax == 1;
+    const bool same = oneWide == oneWide_ &&
+                      std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
+                      std::memcmp(fields_, m.siteField, sizeof fields_) == 0;
+    if (same) {
+        return;
+    }
+    std::memcpy(constants_, m.interactionConstants, sizeof constants_);
+    std::memcpy(fields_, m.siteField, sizeof fields_);
+    oneWide_ = oneWide;
+    clear();
+}
+
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState) {
     prepareTables(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
-    const CachedWeight weight{scratch.cache};
+    scratch.flipMemo.prepare(arrays, iMax, jMax);
+    const CachedWeights weights{scratch};
+    Ran0::Stream stream(ran);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     for (long c = 0; c < attempts; ++c) {
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
             return c;
         }
-        const int i = ran.nextInt(iMax) - 1;
-        const int j = ran.nextInt(jMax) - 1;
-        modelCycleCore(arrays, i, j, neighbours, weight, ran);
+        const int i = stream.nextInt(iMax) - 1;
+        const int j = stream.nextInt(jMax) - 1;
+        modelCycleCore(arrays, i, j, neighbours, weights, stream);
     }
     return attempts;
 }

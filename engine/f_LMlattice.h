@@ -101,12 +101,47 @@ private:
     double weight_[1 << kLog2Size];
 };
 
+/// Remembers a flip's weight per (site type, target type, the eight neighbour types): that is all
+/// it depends on while the constants, the fields and the lattice's shape stay the same. It is
+/// emptied when any of them changes. Types are below 16, so a key packs into 40 bits.
+class FlipWeightMemo {
+public:
+    FlipWeightMemo();
+    /// Empties the memo if the constants, fields or the 1-wide shape differ from the last call.
+    void prepare(const ModelArrays& arrays, int iMax, int jMax);
+
+    template <class Compute>
+    double weight(int t, int target, const int v[8], Compute compute) {
+        uint64_t key = kValid | static_cast<uint64_t>(t) | static_cast<uint64_t>(target) << 4;
+        for (int n = 0; n < 8; ++n) {
+            key |= static_cast<uint64_t>(v[n]) << (8 + 4 * n);
+        }
+        const unsigned slot = static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
+        if (key_[slot] != key) {
+            key_[slot] = key;
+            weight_[slot] = compute();
+        }
+        return weight_[slot];
+    }
+
+private:
+    static constexpr int kLog2Size = 12;
+    static constexpr uint64_t kValid = uint64_t{1} << 63;
+    void clear();
+    uint64_t key_[1 << kLog2Size];
+    double weight_[1 << kLog2Size] = {};
+    double constants_[MaxPixelTypes][MaxPixelTypes] = {};
+    double fields_[MaxPixelTypes] = {};
+    bool oneWide_ = false;
+};
+
 /// Per-lattice-size wrap tables and the acceptance cache that a sweep reuses. Owned by the model.
 struct SweepScratch {
     int iPlus[MaxLatticeSide], iMinus[MaxLatticeSide];
     int jPlus[MaxLatticeSide], jMinus[MaxLatticeSide];
     int preparedIMax = 0, preparedJMax = 0;
     AcceptanceCache cache;
+    FlipWeightMemo flipMemo;
 };
 
 /// One sweep: iMax x jMax + 1 attempts at sites drawn from `ran` (first index, then second), each

@@ -29,9 +29,32 @@ void Ran0::setUp() {
         rand_.next();
     }
     for (int k = 1; k <= kTableSize; ++k) {
-        v_[k] = static_cast<double>(rand_.next());
+        v_[k] = static_cast<uint32_t>(rand_.next());
+        nextSlot_[k] = slotFor(v_[k]);
     }
-    y_ = static_cast<double>(rand_.next());
+    slot_ = slotFor(static_cast<uint32_t>(rand_.next()));
+}
+
+void Ran0::refill() {
+    if (iff_ == 0) {
+        setUp();
+    }
+    // Bays-Durham: hand out the value waiting in the selected slot, put a fresh one there, and
+    // let the value handed out select the next slot.
+    // Work on local copies: the compiler then keeps the generator's indices in registers.
+    GlibcRand source = rand_;
+    int k = slot_;
+    for (uint32_t& out : ahead_) {
+        out = v_[k];
+        const int next = nextSlot_[k];
+        const auto fresh = static_cast<uint32_t>(source.next());
+        v_[k] = fresh;
+        nextSlot_[k] = slotFor(fresh);
+        k = next;
+    }
+    rand_ = source;
+    slot_ = k;
+    aheadPos_ = 0;
 }
 
 Ran0& fRan0Source() {

@@ -32,37 +32,92 @@ private:
     int rear_ = 0;
 };
 
+/// Turns raw values 0..2^31-1 from Source::nextRaw() into the two kinds of draw.
+template <class Source>
+class RawDraws {
+public:
+    /// Next uniform deviate in [0, 1 - 2^-31]: raw / 2^31.
+    double next() { return static_cast<double>(raw()) * kInverseMaxran; }
+
+    /// Uniform integer 1..n: floor(u * n) + 1 for n >= 1.
+    int nextInt(int n) {
+        const uint32_t value = raw();
+        if (n < kExactIntLimit) {
+            // value * n < 2^53, so u * n = value * n / 2^31 is exact in double and its floor
+            // is the integer shift: the same result without the floating-point latency.
+            const uint64_t scaled = static_cast<uint64_t>(value) * static_cast<uint32_t>(n);
+            return static_cast<int>(scaled >> 31) + 1;
+        }
+        return static_cast<int>(static_cast<double>(value) * kInverseMaxran * n) + 1;
+    }
+
+private:
+    // The divisor 2^31 is a power of two, so multiplying by its inverse changes no bit.
+    static constexpr double kInverseMaxran = 1.0 / 2147483648.0;
+    static constexpr int kExactIntLimit = 1 << 22;
+    uint32_t raw() { return static_cast<Source*>(this)->nextRaw(); }
+};
+
 /// The shuffled source. A default-constructed one is "not set up" and sets itself up at its
 /// first draw, so every fresh instance yields the same sequence.
-class Ran0 {
+class Ran0 : public RawDraws<Ran0> {
 public:
     static constexpr int kSeed = 10;
     static constexpr int kTableSize = 97;
+    static constexpr int kLookahead = 256;
 
-    /// Next uniform deviate in [0, 1 - 2^-31].
-    double next() {
-        if (iff_ == 0) {
-            setUp();
+    /// The raw value that waited in the table (0..2^31-1).
+    uint32_t nextRaw() {
+        if (aheadPos_ == kLookahead) {
+            refill();
         }
-        // 97 * y and the scaling by 2^-31 are exact, so this equals 1 + 97 * y / 2^31 truncated.
-        const int k = 1 + static_cast<int>(97.0 * y_ * kInverseMaxran);
-        y_ = v_[k];
-        v_[k] = static_cast<double>(rand_.next());
-        return y_ * kInverseMaxran;
+        return ahead_[aheadPos_++];
     }
 
-    /// Uniform integer 1..n: floor(u * n) + 1 for n >= 1. u * n >= 0, so truncation is the floor.
-    int nextInt(int n) { return static_cast<int>(next() * n) + 1; }
+    /// The same draws as the source itself, for one hot loop: its read position lives in the
+    /// stream (in registers) and is handed back when the stream ends. Nothing else may draw
+    /// from the source while a stream of it exists.
+    class Stream : public RawDraws<Stream> {
+    public:
+        explicit Stream(Ran0& source)
+            : source_(source), pos_(source.ahead_ + source.aheadPos_),
+              end_(source.ahead_ + kLookahead) {}
+        ~Stream() { source_.aheadPos_ = static_cast<int>(pos_ - source_.ahead_); }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        uint32_t nextRaw() {
+            if (pos_ == end_) {
+                source_.refill();
+                pos_ = source_.ahead_;
+            }
+            return *pos_++;
+        }
+
+    private:
+        Ran0& source_;
+        const uint32_t* pos_;
+        const uint32_t* end_;
+    };
 
 private:
-    // Exact: the divisor 2^31 is a power of two, so multiplying by its inverse changes no bit.
-    static constexpr double kInverseMaxran = 1.0 / 2147483648.0;
+    /// Slot that a raw value y selects next: floor(1 + 97 * y / 2^31), exact in integers.
+    static int slotFor(uint32_t y) { return 1 + static_cast<int>((UINT64_C(97) * y) >> 31); }
 
     void setUp();
+    /// Hands the next kLookahead values of the scheme to the buffer and rewinds it.
+    void refill();
 
+    // The raw values come from a lookahead buffer that refill() fills kLookahead at a time. They
+    // are the same values in the same order, but the draw-to-draw dependency chain then runs in
+    // one tight loop instead of stalling every update attempt that draws.
     int iff_ = 0;
-    double y_ = 0.0;
-    double v_[kTableSize + 1] = {};  // slots 1..97; slot 0 unused
+    int slot_ = 0;                     // the slot the last value put in the buffer selects
+    uint32_t v_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
+    // The slot each table value would select, stored with it, so the chain is one load per draw.
+    int32_t nextSlot_[kTableSize + 1] = {};
+    uint32_t ahead_[kLookahead] = {};
+    int aheadPos_ = kLookahead;
     GlibcRand rand_;
 };
 

@@ -223,6 +223,42 @@ private:
     bool isRule(int r) const { return r >= 0 && r < varNumRules; }
     bool isSiteInUse(int i, int j) const { return i >= 0 && i < varImax && j >= 0 && j < varJmax; }
 
+    // Guarded field access: a read outside the table gives 0, a write outside it does nothing.
+    template <class T>
+    T typeField(const T (&field)[MaxPixelTypes], int t) const {
+        const UiLock hold(*this);
+        return isTypeSlot(t) ? field[t] : T{};
+    }
+    template <class T>
+    void setTypeField(T (&field)[MaxPixelTypes], int t, T value) {
+        const UiLock hold(*this);
+        if (isTypeSlot(t)) {
+            field[t] = value;
+        }
+    }
+    template <class T>
+    T ruleField(const T (&field)[MaxRules], int r) const {
+        const UiLock hold(*this);
+        return isRule(r) ? field[r] : T{};
+    }
+    int ruleField(const int (&field)[MaxRules][2], int r, int k) const {
+        const UiLock hold(*this);
+        return isRule(r) ? field[r][k] : 0;
+    }
+    template <class T>
+    void setRuleField(T (&field)[MaxRules], int r, T value) {
+        const UiLock hold(*this);
+        if (isRule(r)) {
+            field[r] = value;
+        }
+    }
+    void setRuleField(int (&field)[MaxRules][2], int r, int value, int k) {
+        const UiLock hold(*this);
+        if (isRule(r)) {
+            field[r][k] = value;
+        }
+    }
+
     /// Calls f(a, b) for every pair rule r covers, with the number of types in use now.
     template <class F>
     void forEachCoveredPair(int r, F f) const;

@@ -1,0 +1,50 @@
+// Whole sweeps on 254 x 254 lattices of representative systems: ns per update attempt and
+// sweeps per second.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "sample_systems.h"
+
+namespace {
+
+constexpr int kSide = 254;
+
+void BM_Sweep(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+    auto model = std::make_unique<quorlith::LatticeModel>();
+    build(*model, kSide);
+    for (int warm = 0; warm < 20; ++warm) {
+        model->sweepOnce();
+    }
+    for (auto _ : state) {
+        model->sweepOnce();
+    }
+    const double attempts = static_cast<double>(kSide) * kSide + 1;
+    state.counters["ns_per_attempt"] = benchmark::Counter(
+        attempts * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["sweeps_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The random source alone: the draw-to-draw chain through the shuffle table bounds every sweep.
+void BM_RandomDraw(benchmark::State& state) {
+    quorlith::Ran0 source;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(source.next());
+    }
+}
+BENCHMARK(BM_RandomDraw);
+
+const bool kRegistered = [] {
+    for (const auto& system : quorlith::samples::allSystems()) {
+        benchmark::RegisterBenchmark(("BM_Sweep/" + system.name).c_str(), BM_Sweep, system.build)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,656 @@
+#include "LatticeModel.h"
+
+#include <utility>
+
+namespace quorlith {
+
+// ---- Locking ----
+
+LatticeModel::UiLock::UiLock(const LatticeModel& model) : model_(model) {
+    model_.uiWaiters_.fetch_add(1);
+    model_.mutex_.lock();
+    model_.uiWaiters_.fetch_sub(1);
+}
+
+LatticeModel::UiLock::~UiLock() { model_.mutex_.unlock(); }
+
+void LatticeModel::lockForSweep() {
+    // std::mutex is not fair: let a waiting UI caller in before taking the lock again.
+    while (uiWaiters_.load() > 0) {
+        std::this_thread::yield();
+    }
+    mutex_.lock();
+}
+
+// ---- Creation and teardown ----
+
+LatticeModel::LatticeModel() {
+    for (auto& name : varSiteName) {
+        name.clear();
+    }
+}
+
+LatticeModel::~LatticeModel() { shutdownRunLoop(); }
+
+void LatticeModel::shutdownRunLoop() {
+    std::thread finished;
+    {
+        const std::lock_guard<std::mutex> control(loopControl_);
+        quit_.store(true);
+        finished = std::move(runThread_);
+    }
+    if (finished.joinable()) {
+        finished.join();
+    }
+}
+
+// ---- Lattice and system creation ----
+
+void LatticeModel::initializeLatticeModel(int numTypes, int iMax, int jMax) {
+    const bool newSystem = numTypes != -1;
+    if ((newSystem && (numTypes < 1 || numTypes > MaxPixelTypes)) || iMax < 1 ||
+        iMax > MaxLatticeSide || jMax < 1 || jMax > MaxLatticeSide) {
+        return;
+    }
+    {
+        const UiLock hold(*this);
+        varImax = iMax;
+        varJmax = jMax;
+        if (newSystem) {
+            varNumSiteTypes = numTypes;
+            varNumRules = 0;
+            for (int& count : varAccessibleRulesForSiteIDCount) {
+                count = 0;
+            }
+        }
+        fModelInit(varNumSiteTypes, varImax, varJmax, varSiteValues);
+        if (newSystem) {
+            for (auto& row : varInteractionConstants) {
+                for (double& v : row) {
+                    v = 0.0;
+                }
+            }
+        }
+        for (int t = 0; t < varNumSiteTypes; ++t) {
+            if (newSystem) {
+                for (int c = 0; c < 3; ++c) {
+                    varSiteColor[t][c] = t == 0 ? 0.0 : fRandReal();
+                }
+                varSiteName[t] = "Pixel";
+                varHistoryPersistenceConst[t] = 0.0;
+                varSiteAlpha[t] = 1.0;
+                varPixelImmobile[t] = 0;
+                varSiteMasqueradeAs[t] = -1;
+                varSiteField[t] = 0.0;
+            }
+            reinitHistory(t);
+        }
+        varMyState.store(ModelStateReady);
+    }
+    requestRedraw();
+}
+
+void LatticeModel::reinitHistory(int t) {
+    if (!isTypeSlot(t)) {
+        return;
+    }
+    const UiLock hold(*this);
+    for (int i = 0; i < varImax; ++i) {
+        for (int j = 0; j < varJmax; ++j) {
+            varMobileHistory[t][i][j] = varSiteValues[i][j] == t ? 1.0 : 0.0;
+        }
+    }
+    varMobileHistoryMax[t] = 1.0;
+}
+
+void LatticeModel::addPixelType() {
+    const UiLock hold(*this);
+    if (varNumSiteTypes >= MaxPixelTypes) {
+        return;
+    }
+    const int t = varNumSiteTypes;
+    for (double& component : varSiteColor[t]) {
+        component = fRandReal();
+    }
+    varSiteName[t] = "New Pixel";
+    varPixelImmobile[t] = 0;
+    varSiteMasqueradeAs[t] = -1;
+    varHistoryPersistenceConst[t] = 0.0;
+    varSiteAlpha[t] = 1.0;
+    varSiteField[t] = 0.0;
+    reinitHistory(t);
+    varNumSiteTypes += 1;
+}
+
+// ---- Lattice and pixel-type get/set ----
+
+int LatticeModel::getIMax() const {
+    const UiLock hold(*this);
+    return varImax;
+}
+
+int LatticeModel::getJMax() const {
+    const UiLock hold(*this);
+    return varJmax;
+}
+
+int LatticeModel::getSiteValue(int i, int j) const {
+    const UiLock hold(*this);
+    return isSiteInUse(i, j) ? varSiteValues[i][j] : 0;
+}
+
+void LatticeModel::setSiteValue(int i, int j, int value) {
+    const UiLock hold(*this);
+    if (isSiteInUse(i, j) && isTypeInUse(value)) {
+        varSiteValues[i][j] = value;
+    }
+}
+
+double LatticeModel::getWidth() const {
+    const UiLock hold(*this);
+    return varMyWidth;
+}
+
+double LatticeModel::getHeight() const {
+    const UiLock hold(*this);
+    return varMyHeight;
+}
+
+int LatticeModel::getNumPixelTypes() const {
+    const UiLock hold(*this);
+    return varNumSiteTypes;
+}
+
+double LatticeModel::getPixelPersistence(int t) const {
+    return typeField(varHistoryPersistenceConst, t);
+}
+void LatticeModel::setPixelPersistence(int t, double v) {
+    setTypeField(varHistoryPersistenceConst, t, v);
+}
+int LatticeModel::getPixelImmobile(int t) const { return typeField(varPixelImmobile, t); }
+void LatticeModel::setPixelImmobile(int t, int v) { setTypeField(varPixelImmobile, t, v); }
+int LatticeModel::getPixelMasqueradeAs(int t) const { return typeField(varSiteMasqueradeAs, t); }
+void LatticeModel::setPixelMasqueradeAs(int t, int v) { setTypeField(varSiteMasqueradeAs, t, v); }
+double LatticeModel::getPixelField(int t) const { return typeField(varSiteField, t); }
+void LatticeModel::setPixelField(int t, double v) { setTypeField(varSiteField, t, v); }
+
+std::string LatticeModel::getPixelName(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varSiteName[t] : std::string();
+}
+
+void LatticeModel::setPixelName(int t, const std::string& name) {
+    const UiLock hold(*this);
+    if (isTypeSlot(t)) {
+        varSiteName[t] = name;
+    }
+}
+
+double LatticeModel::getPixelColorR(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varSiteColor[t][0] : 0.0;
+}
+
+double LatticeModel::getPixelColorG(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varSiteColor[t][1] : 0.0;
+}
+
+double LatticeModel::getPixelColorB(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varSiteColor[t][2] : 0.0;
+}
+
+void LatticeModel::setPixelColor(int t, double r, double g, double b) {
+    {
+        const UiLock hold(*this);
+        if (!isTypeSlot(t)) {
+            return;
+        }
+        varSiteColor[t][0] = r;
+        varSiteColor[t][1] = g;
+        varSiteColor[t][2] = b;
+    }
+    requestRedraw();
+}
+
+double LatticeModel::getPixelAlpha(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varSiteAlpha[t] : 0.0;
+}
+
+void LatticeModel::setPixelAlpha(int t, double alpha) {
+    {
+        const UiLock hold(*this);
+        if (!isTypeSlot(t)) {
+            return;
+        }
+        varSiteAlpha[t] = alpha;
+    }
+    requestRedraw();
+}
+
+// ---- Rule table ----
+
+template <class F>
+void LatticeModel::forEachCoveredPair(int r, F f) const {
+    const int A = varRuleEndPoints[r][0];
+    const int B = varRuleEndPoints[r][1];
+    const int n = varNumSiteTypes;
+    if (A == -1 && B == -1) {
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < n; ++b) {
+                f(a, b);
+            }
+        }
+    } else if (A == -1 || B == -1) {
+        const int fixed = A == -1 ? B : A;
+        for (int other = 0; other < n; ++other) {
+            f(fixed, other);
+        }
+    } else {
+        f(A, B);
+    }
+}
+
+void LatticeModel::appendToLists(int r, int end) {
+    const auto append = [this, r](int t) {
+        int& count = varAccessibleRulesForSiteIDCount[t];
+        if (count < MaxAccessibleRules) {
+            varAccessibleRulesForSiteID[t][count++] = r;
+        }
+    };
+    if (end == -1) {
+        for (int t = 0; t < varNumSiteTypes; ++t) {
+            append(t);
+        }
+    } else {
+        append(end);
+    }
+}
+
+void LatticeModel::removeFromLists(int r, int end) {
+    if (end == -1) {
+        for (int t = 0; t < varNumSiteTypes; ++t) {
+            delRuleFromSiteList(r, t);
+        }
+    } else {
+        delRuleFromSiteList(r, end);
+    }
+}
+
+void LatticeModel::makeNewRule(const std::string& name, int type, int A, int B) {
+    const UiLock hold(*this);
+    const auto isEnd = [this](int end) { return end == -1 || isTypeInUse(end); };
+    if (varNumRules >= MaxRules || !isEnd(A) || !isEnd(B)) {
+        return;
+    }
+    const int r = varNumRules;
+    varNumRules += 1;
+    varRuleName[r] = name;
+    varRuleType[r] = type;
+    varRuleEndPoints[r][0] = A;
+    varRuleEndPoints[r][1] = B;
+    varRuleParameter[r] = 0.0;
+    varRuleFacNumAndType[r][0] = 0;
+    varRuleFacNumAndType[r][1] = 0;
+    varRuleDisabled[r] = 0;
+    varRuleIgnoreEnergy[r] = 0;
+    if (type == RuleIrreversibleFlip || type == RuleSwap) {
+        appendToLists(r, A);
+    } else if (type == RuleReversibleFlip) {
+        appendToLists(r, A);
+        appendToLists(r, B);
+    }
+}
+
+void LatticeModel::delRuleFromSiteList(int r, int t) {
+    const UiLock hold(*this);
+    if (!isTypeSlot(t)) {
+        return;
+    }
+    int& count = varAccessibleRulesForSiteIDCount[t];
+    int* list = varAccessibleRulesForSiteID[t];
+    for (int p = 0; p < count; ++p) {
+        if (list[p] == r) {
+            for (int k = p; k + 1 < count; ++k) {
+                list[k] = list[k + 1];
+            }
+            list[count - 1] = -1;
+            count -= 1;
+            return;
+        }
+    }
+}
+
+void LatticeModel::shiftRuleIDsInSiteLists(int r) {
+    const UiLock hold(*this);
+    for (int t = 0; t < varNumSiteTypes; ++t) {
+        for (int k = 0; k < varAccessibleRulesForSiteIDCount[t]; ++k) {
+            if (varAccessibleRulesForSiteID[t][k] > r) {
+                varAccessibleRulesForSiteID[t][k] -= 1;
+            }
+        }
+    }
+}
+
+void LatticeModel::delRule(int r) {
+    const UiLock hold(*this);
+    if (!isRule(r)) {
+        return;
+    }
+    const int n = varNumRules;
+    const int type = varRuleType[r];
+    const int A = varRuleEndPoints[r][0];
+    const int B = varRuleEndPoints[r][1];
+    if (type == RuleInteraction) {
+        // Zero the covered pairs while slot r still holds this rule's ends.
+        forEachCoveredPair(r, [this](int a, int b) { setPixelIntConstant(a, b, 0.0); });
+    }
+    for (int k = r; k + 1 < n; ++k) {
+        varRuleName[k] = std::move(varRuleName[k + 1]);
+        varRuleType[k] = varRuleType[k + 1];
+        varRuleEndPoints[k][0] = varRuleEndPoints[k + 1][0];
+        varRuleEndPoints[k][1] = varRuleEndPoints[k + 1][1];
+        varRuleParameter[k] = varRuleParameter[k + 1];
+        varRuleFacNumAndType[k][0] = varRuleFacNumAndType[k + 1][0];
+        varRuleFacNumAndType[k][1] = varRuleFacNumAndType[k + 1][1];
+        varRuleDisabled[k] = varRuleDisabled[k + 1];
+        varRuleIgnoreEnergy[k] = varRuleIgnoreEnergy[k + 1];
+    }
+    const int last = n - 1;
+    varRuleName[last].clear();
+    varRuleType[last] = -1;
+    varRuleEndPoints[last][0] = -1;
+    varRuleEndPoints[last][1] = -1;
+    varRuleParameter[last] = 0.0;
+    varRuleFacNumAndType[last][0] = 0;
+    varRuleFacNumAndType[last][1] = 0;
+    varNumRules = last;
+    if (type == RuleIrreversibleFlip || type == RuleSwap) {
+        removeFromLists(r, A);
+    } else if (type == RuleReversibleFlip) {
+        removeFromLists(r, A);
+        removeFromLists(r, B);
+    }
+    shiftRuleIDsInSiteLists(r);
+}
+
+void LatticeModel::setInteractionParams(int r, double p) {
+    const UiLock hold(*this);
+    if (!isRule(r)) {
+        return;
+    }
+    auto& target = varRuleDisabled[r] != 0 ? varInteractionConstantsBCK : varInteractionConstants;
+    forEachCoveredPair(r, [&target, p](int a, int b) {
+        target[a][b] = p;
+        target[b][a] = p;
+    });
+}
+
+void LatticeModel::setInteractionRuleDisabled(int r, int value) {
+    const UiLock hold(*this);
+    if (!isRule(r)) {
+        return;
+    }
+    varRuleDisabled[r] = value;
+    if (varRuleType[r] != RuleInteraction) {
+        return;
+    }
+    if (value != 0) {
+        // Every copy before any zeroing: with wildcards the pairs overlap.
+        forEachCoveredPair(r, [this](int a, int b) {
+            setPixelIntConstantBCK(a, b, varInteractionConstants[a][b]);
+        });
+        forEachCoveredPair(r, [this](int a, int b) { setPixelIntConstant(a, b, 0.0); });
+    } else {
+        forEachCoveredPair(r, [this](int a, int b) {
+            setPixelIntConstant(a, b, varInteractionConstantsBCK[a][b]);
+        });
+    }
+}
+
+int LatticeModel::getNumRules() const {
+    const UiLock hold(*this);
+    return varNumRules;
+}
+
+std::string LatticeModel::getRuleName(int r) const {
+    const UiLock hold(*this);
+    return isRule(r) ? varRuleName[r] : std::string();
+}
+
+void LatticeModel::setRuleName(int r, const std::string& name) {
+    const UiLock hold(*this);
+    if (isRule(r)) {
+        varRuleName[r] = name;
+    }
+}
+
+int LatticeModel::getRuleType(int r) const { return ruleField(varRuleType, r); }
+int LatticeModel::getRulePixelA(int r) const { return ruleField(varRuleEndPoints, r, 0); }
+int LatticeModel::getRulePixelB(int r) const { return ruleField(varRuleEndPoints, r, 1); }
+double LatticeModel::getRuleParam(int r) const { return ruleField(varRuleParameter, r); }
+void LatticeModel::setRuleParam(int r, double p) { setRuleField(varRuleParameter, r, p); }
+int LatticeModel::getRuleFacNum(int r) const { return ruleField(varRuleFacNumAndType, r, 0); }
+void LatticeModel::setRuleFacNum(int r, int v) { setRuleField(varRuleFacNumAndType, r, v, 0); }
+int LatticeModel::getRuleFacPixel(int r) const { return ruleField(varRuleFacNumAndType, r, 1); }
+void LatticeModel::setRuleFacPixel(int r, int v) { setRuleField(varRuleFacNumAndType, r, v, 1); }
+int LatticeModel::getRuleDisabled(int r) const { return ruleField(varRuleDisabled, r); }
+void LatticeModel::setRuleDisabled(int r, int v) { setRuleField(varRuleDisabled, r, v); }
+int LatticeModel::getRuleIgnoreEnergy(int r) const { return ruleField(varRuleIgnoreEnergy, r); }
+void LatticeModel::setRuleIgnoreEnergy(int r, int v) { setRuleField(varRuleIgnoreEnergy, r, v); }
+
+double LatticeModel::getPixelIntConstant(int a, int b) const {
+    const UiLock hold(*this);
+    return isTypeSlot(a) && isTypeSlot(b) ? varInteractionConstants[a][b] : 0.0;
+}
+
+void LatticeModel::setPixelIntConstant(int a, int b, double v) {
+    const UiLock hold(*this);
+    if (isTypeSlot(a) && isTypeSlot(b)) {
+        varInteractionConstants[a][b] = v;
+        varInteractionConstants[b][a] = v;
+    }
+}
+
+double LatticeModel::getPixelIntConstantBCK(int a, int b) const {
+    const UiLock hold(*this);
+    return isTypeSlot(a) && isTypeSlot(b) ? varInteractionConstantsBCK[a][b] : 0.0;
+}
+
+void LatticeModel::setPixelIntConstantBCK(int a, int b, double v) {
+    const UiLock hold(*this);
+    if (isTypeSlot(a) && isTypeSlot(b)) {
+        varInteractionConstantsBCK[a][b] = v;
+        varInteractionConstantsBCK[b][a] = v;
+    }
+}
+
+int LatticeModel::getAccessibleRuleCount(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varAccessibleRulesForSiteIDCount[t] : 0;
+}
+
+int LatticeModel::getAccessibleRule(int t, int k) const {
+    const UiLock hold(*this);
+    if (!isTypeSlot(t) || k < 0 || k >= varAccessibleRulesForSiteIDCount[t]) {
+        return -1;
+    }
+    return varAccessibleRulesForSiteID[t][k];
+}
+
+// ---- History ----
+
+double LatticeModel::getMobileHistory(int t, int i, int j) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) && isSiteInUse(i, j) ? varMobileHistory[t][i][j] : 0.0;
+}
+
+double LatticeModel::getMobileHistoryMax(int t) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varMobileHistoryMax[t] : 0.0;
+}
+
+void LatticeModel::updateHistory() {
+    for (int t = 0; t < varNumSiteTypes; ++t) {
+        const double persistence = varHistoryPersistenceConst[t];
+        double largest = 0.0;
+        for (int i = 0; i < varImax; ++i) {
+            double* h = varMobileHistory[t][i];
+            const int* site = varSiteValues[i];
+            for (int j = 0; j < varJmax; ++j) {
+                double value = persistence * h[j];
+                if (site[j] == t) {
+                    value = value + 1.0;
+                }
+                h[j] = value;
+                largest = value > largest ? value : largest;
+            }
+        }
+        varMobileHistoryMax[t] = largest < 1.0 ? 1.0 : largest;
+    }
+}
+
+// ---- Painting ----
+
+void LatticeModel::setPaintbrushColor(int t) {
+    const UiLock hold(*this);
+    varPaintbrushColor = t;
+}
+
+int LatticeModel::getPaintbrushColor() const {
+    const UiLock hold(*this);
+    return varPaintbrushColor;
+}
+
+void LatticeModel::setPauseWhilePaint(int value) {
+    const UiLock hold(*this);
+    varPauseWhilePaint = value;
+}
+
+void LatticeModel::setFullScreen(int value) {
+    const UiLock hold(*this);
+    varInFullScreen = value;
+}
+
+void LatticeModel::paintSite(int i, int j) {
+    {
+        const UiLock hold(*this);
+        const int b = varPaintbrushColor;
+        if (!isSiteInUse(i, j) || !isTypeInUse(b)) {
+            return;
+        }
+        varSiteValues[i][j] = b;
+        for (int t = 0; t < varNumSiteTypes; ++t) {
+            varMobileHistory[t][i][j] = t == b ? varMobileHistoryMax[b] : 0.0;
+        }
+    }
+    requestRedraw();
+}
+
+// ---- Run loop ----
+
+ModelArrays LatticeModel::engineArrays() {
+    return ModelArrays{varSiteValues,
+                       varNumSiteTypes,
+                       varRuleType,
+                       varRuleDisabled,
+                       varRuleIgnoreEnergy,
+                       varRuleEndPoints,
+                       varRuleParameter,
+                       varRuleFacNumAndType,
+                       varAccessibleRulesForSiteID,
+                       varAccessibleRulesForSiteIDCount,
+                       varPixelImmobile,
+                       varSiteField,
+                       varSiteMasqueradeAs,
+                       varInteractionConstants};
+}
+
+void LatticeModel::sweepAndUpdateHistory(bool stoppable) {
+    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_,
+                stoppable ? &varMyState : nullptr, ModelStateRunning);
+    updateHistory();
+}
+
+void LatticeModel::sweepOnce() {
+    const UiLock hold(*this);
+    if (varImax < 1 || varJmax < 1) {
+        return;
+    }
+    sweepAndUpdateHistory(false);
+}
+
+void LatticeModel::setSimulationSpeed(int s) { varDelayAfterCycle.store(s); }
+
+void LatticeModel::stopLatticeModel() { varMyState.store(ModelStateReady); }
+
+void LatticeModel::runLatticeModel() {
+    {
+        const UiLock hold(*this);
+        if (varImax < 1 || varJmax < 1) {
+            return;
+        }
+    }
+    const std::lock_guard<std::mutex> control(loopControl_);
+    if (quit_.load()) {
+        return;
+    }
+    varMyState.store(ModelStateRunning);
+    if (loopAlive_) {
+        return;  // the loop still finishing sees Running at its next check and goes on
+    }
+    if (runThread_.joinable()) {
+        runThread_.join();  // it has decided to exit and only returns
+    }
+    loopAlive_ = true;
+    runThread_ = std::thread([this] { runLoop(); });
+}
+
+int64_t LatticeModel::pauseBound(int s) {
+    const int64_t speed = s < 1 ? 1 : s;
+    return (INT64_C(10000000000) / speed) ^ 10;
+}
+
+void LatticeModel::pauseAfterSweep() {
+    // A counted spin, not a sleep: the only throttle of the simulation. The speed is read at
+    // every iteration so that a change shortens or lengthens the pause under way; the bound is
+    // recomputed only when it changes.
+    int speed = varDelayAfterCycle.load(std::memory_order_relaxed);
+    int64_t bound = pauseBound(speed);
+    for (int64_t k = 0; k <= bound; ++k) {
+        if (quit_.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const int now = varDelayAfterCycle.load(std::memory_order_relaxed);
+        if (now != speed) {
+            speed = now;
+            bound = pauseBound(speed);
+        }
+    }
+}
+
+void LatticeModel::runLoop() {
+    const int before = activeLoops_.fetch_add(1);
+    int peak = peakLoops_.load();
+    while (peak < before + 1 && !peakLoops_.compare_exchange_weak(peak, before + 1)) {
+    }
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> control(loopControl_);
+            if (varMyState.load() != ModelStateRunning || quit_.load()) {
+                loopAlive_ = false;
+                activeLoops_.fetch_sub(1);
+                return;
+            }
+        }
+        lockForSweep();
+        sweepAndUpdateHistory(true);
+        mutex_.unlock();
+        requestRedraw();
+        pauseAfterSweep();
+    }
+}
+
+}  // namespace quorlith

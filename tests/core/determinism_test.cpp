@@ -1,0 +1,96 @@
+// The optimised sweep against the literal algorithm kept in literal_engine.cpp: many sweeps of
+// every sample system, on ordinary and degenerate lattice shapes, must give the same lattice, the
+// same histories and leave the random source in the same place.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "literal_engine.h"
+#include "model_probe.h"
+#include "sample_systems.h"
+
+namespace quorlith::testing {
+namespace {
+
+struct Shape {
+    int iMax, jMax, sweeps;
+};
+
+void expectSameState(const ModelProbe& model, const LiteralSystem& literal, const std::string& where) {
+    const LatticeModel::UiLock hold(model);
+    for (int i = 0; i < literal.iMax; ++i) {
+        for (int j = 0; j < literal.jMax; ++j) {
+            ASSERT_EQ(model.varSiteValues[i][j], literal.lattice[i][j]) << where << " site " << i << "," << j;
+            for (int t = 0; t < literal.numTypes; ++t) {
+                // Bit for bit: EXPECT_EQ on doubles compares exactly.
+                ASSERT_EQ(model.varMobileHistory[t][i][j], literal.history[t][i][j])
+                    << where << " history of " << t << " at " << i << "," << j;
+            }
+        }
+    }
+    for (int t = 0; t < literal.numTypes; ++t) {
+        ASSERT_EQ(model.varMobileHistoryMax[t], literal.historyMax[t]) << where << " max of " << t;
+    }
+}
+
+class DeterminismTest : public ::testing::TestWithParam<samples::NamedSystem> {};
+
+TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
+    const Shape shapes[] = {{64, 48, 60}, {1, 9, 200}, {7, 1, 200}, {2, 2, 300}, {1, 1, 300}, {3, 256, 20}};
+    for (const Shape& shape : shapes) {
+        auto model = std::make_unique<ModelProbe>();
+        GetParam().build(*model, 8);
+        model->initializeLatticeModel(-1, shape.iMax, shape.jMax);
+        for (int t = 0; t < model->getNumPixelTypes(); ++t) {
+            model->setPixelPersistence(t, 0.25 + 0.07 * t);
+        }
+        auto literal = copyOf(*model);
+
+        const Ran0 start = fRan0Source();
+        for (int s = 0; s < shape.sweeps; ++s) {
+            literalSweep(*literal);
+        }
+        Ran0 afterLiteral = fRan0Source();
+        fRan0Source() = start;
+        for (int s = 0; s < shape.sweeps; ++s) {
+            model->sweepOnce();
+        }
+        const std::string where = GetParam().name + " " + std::to_string(shape.iMax) + "x" +
+                                  std::to_string(shape.jMax);
+        expectSameState(*model, *literal, where);
+        for (int k = 0; k < 5; ++k) {
+            ASSERT_EQ(fRan0Source().nextRaw(), afterLiteral.nextRaw()) << where << " draw " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleSystems, DeterminismTest, ::testing::ValuesIn(samples::allSystems()),
+                         [](const auto& info) { return info.param.name; });
+
+// A run pinned by value: any change to the random source, the order of draws or the arithmetic
+// of an update shows here, even one that the literal copy would share.
+TEST(DeterminismPin, FreshSourceIsingRunGivesPinnedLattice) {
+    const Ran0 saved = fRan0Source();
+    fRan0Source() = Ran0();
+    auto model = std::make_unique<ModelProbe>();
+    samples::buildIsing(*model, 32);
+    for (int s = 0; s < 50; ++s) {
+        model->sweepOnce();
+    }
+    uint64_t hash = 1469598103934665603ULL;
+    int up = 0;
+    for (int i = 0; i < 32; ++i) {
+        for (int j = 0; j < 32; ++j) {
+            hash = (hash ^ static_cast<uint64_t>(model->getSiteValue(i, j))) * 1099511628211ULL;
+            up += model->getSiteValue(i, j);
+        }
+    }
+    fRan0Source() = saved;
+    EXPECT_EQ(up, 772);
+    EXPECT_EQ(hash, 4557028778666732381ULL);
+}
+
+}  // namespace
+}  // namespace quorlith::testing

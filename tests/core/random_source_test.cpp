@@ -1,1 +1,120 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/f_ran0.h"
+
+namespace quorlith {
+namespace {
+
+TEST(GlibcRandTest, MatchesTheCLibraryRandValueByValue) {
+    for (const unsigned seed : {10U, 1U, 0U, 12345U}) {
+        std::srand(seed);
+        GlibcRand local(seed);
+        for (int k = 0; k < 20000; ++k) {
+            ASSERT_EQ(local.next(), std::rand()) << "seed " << seed << " value " << k;
+        }
+    }
+}
+
+/// The shuffle written out over the C library's rand(), one value at a time.
+class LiteralShuffle {
+public:
+    LiteralShuffle() {
+        std::srand(10);
+        for (int k = 0; k < 97; ++k) {
+            std::rand();
+        }
+        for (int k = 1; k <= 97; ++k) {
+            v_[k] = std::rand();
+        }
+        y_ = std::rand();
+    }
+    double next() {
+        const int k = static_cast<int>(1 + 97.0 * y_ / 2147483648.0);
+        y_ = v_[k];
+        v_[k] = std::rand();
+        return y_ / 2147483648.0;
+    }
+
+private:
+    double v_[98] = {};
+    double y_ = 0.0;
+};
+
+TEST(Ran0Test, FirstValuesOfAFreshSource) {
+    Ran0 source;
+    EXPECT_EQ(source.next(), 0.32136549381539226);
+    EXPECT_EQ(source.next(), 0.84746248042210937);
+    EXPECT_EQ(source.next(), 0.35341121396049857);
+}
+
+TEST(Ran0Test, FollowsTheShuffleOverRandAcrossManyRefills) {
+    LiteralShuffle literal;
+    Ran0 source;
+    for (int k = 0; k < 100000; ++k) {
+        const double value = source.next();
+        ASSERT_EQ(value, literal.next()) << "draw " << k;
+        ASSERT_GE(value, 0.0);
+        ASSERT_LT(value, 1.0);
+    }
+}
+
+TEST(Ran0Test, IntegersAreTheFloorOfTheDeviateTimesN) {
+    // The integer path for small n and the double path for large n both equal floor(u * n) + 1.
+    for (const int n : {1, 2, 8, 97, 254, 4194303, 4194304, 1 << 30, 2147483647}) {
+        Ran0 ints;
+        Ran0 reals;
+        for (int k = 0; k < 5000; ++k) {
+            const int expected = static_cast<int>(std::floor(reals.next() * n) + 1.0);
+            const int got = ints.nextInt(n);
+            ASSERT_EQ(got, expected) << "n " << n << " draw " << k;
+            ASSERT_GE(got, 1);
+            ASSERT_LE(got, n);
+        }
+    }
+}
+
+TEST(Ran0Test, RandIntOfOneConsumesOneDraw) {
+    Ran0 a;
+    Ran0 b;
+    EXPECT_EQ(a.nextInt(1), 1);
+    b.next();
+    EXPECT_EQ(a.next(), b.next());
+}
+
+TEST(Ran0Test, StreamDrawsTheSameSequenceAndHandsBackItsPosition) {
+    Ran0 direct;
+    Ran0 streamed;
+    std::vector<double> expected;
+    for (int k = 0; k < 2000; ++k) {
+        expected.push_back(direct.next());
+    }
+    std::vector<double> got;
+    for (int round = 0; round < 10; ++round) {
+        {
+            Ran0::Stream stream(streamed);
+            for (int k = 0; k < 37 * round; ++k) {
+                got.push_back(stream.next());
+            }
+        }
+        got.push_back(streamed.next());
+    }
+    ASSERT_LT(got.size(), expected.size());
+    expected.resize(got.size());
+    EXPECT_EQ(got, expected);
+}
+
+TEST(Ran0Test, ProcessWideFunctionsShareOneSource) {
+    const Ran0 saved = fRan0Source();
+    Ran0 copy = saved;
+    EXPECT_EQ(fn_ran0(), copy.next());
+    EXPECT_EQ(fRandReal(), copy.next());
+    EXPECT_EQ(fRandInt(8), copy.nextInt(8));
+    fRan0Source() = saved;
+}
+
+}  // namespace
+}  // namespace quorlith

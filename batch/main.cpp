@@ -1,0 +1,64 @@
+// quorlith-batch: opens a system file, runs sweeps at full speed on this thread, optionally prints
+// the fraction of each pixel type as CSV, and writes the resulting system file.
+
+#include <cstdio>
+#include <iostream>
+
+#include "BatchOptions.h"
+#include "SiteCensus.h"
+#include "files/SystemFileReader.h"
+#include "files/SystemFileWriter.h"
+#include "model/LatticeModel.h"
+#include "model/Log.h"
+
+namespace {
+
+constexpr int kBadArguments = 2;
+constexpr int kFileFailed = 1;
+
+int complain(const std::string& message, int status) {
+    std::cerr << "quorlith-batch: " << message << '\n';
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace quorlith;
+    const batch::ParsedArguments parsed = batch::parseBatchArguments(argc, argv);
+    if (parsed.options.help) {
+        std::cout << batch::batchUsage();
+        return 0;
+    }
+    if (!parsed.fault.empty()) {
+        return complain(parsed.fault + " (see --help)", kBadArguments);
+    }
+    const batch::BatchOptions& options = parsed.options;
+
+    // The outcomes carry what the log would say; one message on standard error says it instead.
+    setLogSink([](const std::string&) {});
+
+    LatticeModel model;
+    const ReadOutcome read = openSystemFile(options.input, model);
+    if (!read.opened) {
+        return complain("cannot open " + options.input.string() + ": " + read.reason,
+                        kFileFailed);
+    }
+    std::ios::sync_with_stdio(false);
+    if (options.every > 0) {
+        std::cout << batch::censusHeader(model) << '\n';
+    }
+    for (long long sweep = 1; sweep <= options.sweeps; ++sweep) {
+        model.sweepOnce();
+        if (options.every > 0 && sweep % options.every == 0) {
+            std::cout << batch::censusRow(sweep, model) << '\n';
+        }
+    }
+    std::cout.flush();
+    const SaveOutcome saved = saveSystemFile(model, options.output);
+    if (!saved.saved) {
+        return complain("cannot write " + options.output.string() + ": " + saved.fault,
+                        kFileFailed);
+    }
+    return 0;
+}

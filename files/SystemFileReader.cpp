@@ -1,0 +1,116 @@
+#include "SystemFileReader.h"
+
+#include <fstream>
+#include <optional>
+
+#include "SystemFileParser.h"
+#include "engine/f_LMlattice.h"
+#include "model/LatticeModel.h"
+#include "model/Log.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::string_view kNoLines = "zAryOfLines count = 0";
+
+ReadOutcome refuse(std::string logged, std::string reason) {
+    logLine(logged);
+    return ReadOutcome{false, std::move(logged), std::move(reason)};
+}
+
+ReadOutcome refuseUnreadable(std::string reason) {
+    return refuse(std::string(kNoLines), std::move(reason));
+}
+
+/// Offset of the first byte above 127, or npos.
+std::size_t firstNonAscii(std::string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (static_cast<unsigned char>(text[k]) > 127) {
+            return k;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Steps 5 to 10 of opening, in this order; the record is within every limit, so no operation
+// is refused and rule r lands at index r.
+void applyToModel(const SystemRecord& s, LatticeModel& model) {
+    model.initializeLatticeModel(s.numTypes, s.iMax, s.jMax);
+    for (int i = 0; i < s.iMax; ++i) {
+        for (int j = 0; j < s.jMax; ++j) {
+            model.setSiteValue(i, j, s.sites[static_cast<std::size_t>(i) * s.jMax + j]);
+        }
+    }
+    for (int t = 0; t < s.numTypes; ++t) {
+        model.reinitHistory(t);
+    }
+    for (int p = 0; p < s.numTypes; ++p) {
+        const PixelTypeRecord& type = s.pixelTypes[p];
+        model.setPixelName(p, type.name);
+        model.setPixelImmobile(p, type.immobile);
+        model.setPixelMasqueradeAs(p, type.masqueradeAs);
+        model.setPixelColor(p, type.red, type.green, type.blue);
+        model.setPixelPersistence(p, type.persistence);
+        model.setPixelAlpha(p, type.alpha);
+        model.setPixelField(p, type.field);
+    }
+    for (int r = 0; r < static_cast<int>(s.rules.size()); ++r) {
+        const RuleRecord& rule = s.rules[r];
+        model.makeNewRule(rule.name, rule.type, rule.endA, rule.endB);
+        // The plain setter, before the constants: a disabled interaction rule then writes its
+        // parameter into the backup matrix.
+        model.setRuleDisabled(r, rule.disabled);
+        model.setRuleIgnoreEnergy(r, rule.ignoreEnergy);
+        model.setRuleParam(r, rule.parameter);
+        model.setRuleFacNum(r, rule.facNum);
+        model.setRuleFacPixel(r, rule.facPixel);
+        if (rule.type == RuleInteraction) {
+            model.setInteractionParams(r, rule.parameter);
+        }
+    }
+}
+
+}  // namespace
+
+ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
+    if (const std::size_t offset = firstNonAscii(text); offset != std::string_view::npos) {
+        return refuseUnreadable("not 7-bit ASCII: a byte above 127 at offset " +
+                                std::to_string(offset));
+    }
+    ParseOutcome parsed = parseSystemText(text);
+    if (!parsed.fault.empty()) {
+        return refuse("system file refused: " + parsed.fault, parsed.fault);
+    }
+    applyToModel(parsed.system, model);
+    return ReadOutcome{true, {}, {}};
+}
+
+ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model) {
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) {
+        return refuseUnreadable("missing, unreadable or not a regular file");
+    }
+    return readSystemText(*text, model);
+}
+
+}  // namespace quorlith

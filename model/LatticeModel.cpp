@@ -551,6 +551,18 @@ void LatticeModel::paintSite(int i, int j) {
 
 // ---- Run loop ----
 
+void LatticeModel::setRedrawHook(std::function<void()> hook) {
+    const std::lock_guard<std::mutex> hold(hookMutex_);
+    redrawHook_ = std::move(hook);
+}
+
+void LatticeModel::requestRedraw() {
+    const std::lock_guard<std::mutex> hold(hookMutex_);
+    if (redrawHook_) {
+        redrawHook_();
+    }
+}
+
 ModelArrays LatticeModel::engineArrays() {
     return ModelArrays{varSiteValues,
                        varNumSiteTypes,

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,8 +32,8 @@ class LatticeModel {
 public:
     /// Start state: no lattice (ModelStateNone), one pixel type, no rules.
     LatticeModel();
-    /// Ends and joins the run loop. A subclass that overrides requestRedraw must call
-    /// shutdownRunLoop() in its own destructor, before its members are gone.
+    /// Ends and joins the run loop. A subclass whose redraw hook uses its own members must call
+    /// shutdownRunLoop() in its own destructor, before those members are gone.
     virtual ~LatticeModel();
     LatticeModel(const LatticeModel&) = delete;
     LatticeModel& operator=(const LatticeModel&) = delete;
@@ -170,10 +171,15 @@ public:
     /// no trace of the types it held before. Then requests a redraw.
     void paintSite(int i, int j);
 
+    /// Sets what a redraw request does (the view posts a repaint). It is called from the UI
+    /// thread and from the run loop, without the model's mutex, and must not wait for the UI
+    /// thread. A function rather than a virtual: the loop may call it while a subclass's
+    /// destructor is still on its way to shutdownRunLoop(). Any thread.
+    void setRedrawHook(std::function<void()> hook);
+
 protected:
-    /// Asks the view to redraw; called from the UI thread and from the run loop, without the
-    /// model's mutex held. Must not wait for the UI thread.
-    virtual void requestRedraw() {}
+    /// Calls the redraw hook, if any.
+    void requestRedraw();
 
     /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
     static int64_t pauseBound(int s);
@@ -281,6 +287,8 @@ private:
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
     std::atomic<bool> quit_{false};
+    std::mutex hookMutex_;
+    std::function<void()> redrawHook_;  // guarded by hookMutex_
     std::atomic<int> activeLoops_{0};
     std::atomic<int> peakLoops_{0};
 };

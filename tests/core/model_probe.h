@@ -9,6 +9,9 @@ namespace quorlith::testing {
 
 class ModelProbe : public LatticeModel {
 public:
+    ModelProbe() {
+        setRedrawHook([this] { redraws_.fetch_add(1); });
+    }
     ~ModelProbe() override { shutdownRunLoop(); }
 
     using LatticeModel::pauseBound;
@@ -34,9 +37,6 @@ public:
     using LatticeModel::varSiteValues;
 
     int redraws() const { return redraws_.load(); }
-
-protected:
-    void requestRedraw() override { redraws_.fetch_add(1); }
 
 private:
     std::atomic<int> redraws_{0};

@@ -493,22 +493,35 @@ double LatticeModel::getMobileHistoryMax(int t) const {
 }
 
 void LatticeModel::updateHistory() {
+    // Branch-free and bit-identical to "h = p * h; if the site holds t, h = h + 1.0": adding
+    // -0.0 leaves every double as it is, -0.0 included. Four independent running maxima let the
+    // loop vectorise; the largest value does not depend on the order of comparison.
+    constexpr int kLanes = 4;
     for (int t = 0; t < varNumSiteTypes; ++t) {
         const double persistence = varHistoryPersistenceConst[t];
-        double largest = 0.0;
+        double largest[kLanes] = {};
         for (int i = 0; i < varImax; ++i) {
             double* h = varMobileHistory[t][i];
             const int* site = varSiteValues[i];
-            for (int j = 0; j < varJmax; ++j) {
-                double value = persistence * h[j];
-                if (site[j] == t) {
-                    value = value + 1.0;
+            int j = 0;
+            for (; j + kLanes <= varJmax; j += kLanes) {
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    const double value = persistence * h[j + lane] + (site[j + lane] == t ? 1.0 : -0.0);
+                    h[j + lane] = value;
+                    largest[lane] = value > largest[lane] ? value : largest[lane];
                 }
+            }
+            for (; j < varJmax; ++j) {
+                const double value = persistence * h[j] + (site[j] == t ? 1.0 : -0.0);
                 h[j] = value;
-                largest = value > largest ? value : largest;
+                largest[0] = value > largest[0] ? value : largest[0];
             }
         }
-        varMobileHistoryMax[t] = largest < 1.0 ? 1.0 : largest;
+        double m = largest[0];
+        for (int lane = 1; lane < kLanes; ++lane) {
+            m = largest[lane] > m ? largest[lane] : m;
+        }
+        varMobileHistoryMax[t] = m < 1.0 ? 1.0 : m;
     }
 }
 

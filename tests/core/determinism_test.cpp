@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,14 +26,17 @@ void expectSameState(const ModelProbe& model, const LiteralSystem& literal, cons
         for (int j = 0; j < literal.jMax; ++j) {
             ASSERT_EQ(model.varSiteValues[i][j], literal.lattice[i][j]) << where << " site " << i << "," << j;
             for (int t = 0; t < literal.numTypes; ++t) {
-                // Bit for bit: EXPECT_EQ on doubles compares exactly.
-                ASSERT_EQ(model.varMobileHistory[t][i][j], literal.history[t][i][j])
+                // Bit for bit, so that -0.0 and 0.0 differ.
+                ASSERT_EQ(std::bit_cast<uint64_t>(model.varMobileHistory[t][i][j]),
+                          std::bit_cast<uint64_t>(literal.history[t][i][j]))
                     << where << " history of " << t << " at " << i << "," << j;
             }
         }
     }
     for (int t = 0; t < literal.numTypes; ++t) {
-        ASSERT_EQ(model.varMobileHistoryMax[t], literal.historyMax[t]) << where << " max of " << t;
+        ASSERT_EQ(std::bit_cast<uint64_t>(model.varMobileHistoryMax[t]),
+                  std::bit_cast<uint64_t>(literal.historyMax[t]))
+            << where << " max of " << t;
     }
 }
 
@@ -44,7 +49,8 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
         GetParam().build(*model, 8);
         model->initializeLatticeModel(-1, shape.iMax, shape.jMax);
         for (int t = 0; t < model->getNumPixelTypes(); ++t) {
-            model->setPixelPersistence(t, 0.25 + 0.07 * t);
+            // Negative persistences make negative histories and -0.0 for absent types.
+            model->setPixelPersistence(t, t % 3 == 2 ? -0.5 : 0.25 + 0.07 * t);
         }
         auto literal = copyOf(*model);
 

@@ -43,7 +43,8 @@ void expectSameState(const ModelProbe& model, const LiteralSystem& literal, cons
 class DeterminismTest : public ::testing::TestWithParam<samples::NamedSystem> {};
 
 TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
-    const Shape shapes[] = {{64, 48, 60}, {1, 9, 200}, {7, 1, 200}, {2, 2, 300}, {1, 1, 300}, {3, 256, 20}};
+    // Odd sweep counts: with a negative persistence, -0.0 shows after odd sweeps only.
+    const Shape shapes[] = {{64, 48, 61}, {1, 9, 199}, {7, 1, 201}, {2, 2, 301}, {1, 1, 299}, {3, 256, 21}};
     for (const Shape& shape : shapes) {
         auto model = std::make_unique<ModelProbe>();
         GetParam().build(*model, 8);

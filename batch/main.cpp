@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "BatchOptions.h"
 #include "SiteCensus.h"
@@ -38,7 +39,9 @@ int main(int argc, char* argv[]) {
     // The outcomes carry what the log would say; one message on standard error says it instead.
     setLogSink([](const std::string&) {});
 
-    LatticeModel model;
+    // 5.6 MB of fixed arrays: too large for a thread's stack.
+    const auto owned = std::make_unique<LatticeModel>();
+    LatticeModel& model = *owned;
     const ReadOutcome read = openSystemFile(options.input, model);
     if (!read.opened) {
         return complain("cannot open " + options.input.string() + ": " + read.reason,

@@ -49,8 +49,8 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
             }
         } else if (arg == "--every") {
             if (!readCount(argv[++k], 1, o.every)) {
-                return fail("--every needs a whole number 1 or more, not '" +
-                            std::string(argv[k]) + "'");
+                return fail("--every needs a whole number 1 or more, not '" + std::string(argv[k]) +
+                            "'");
             }
         } else if (arg == "--out") {
             o.output = argv[++k];

@@ -49,7 +49,8 @@ std::string censusRow(long long sweep, const LatticeModel& model) {
     for (int t = 0; t < model.getNumPixelTypes(); ++t) {
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, counts[t] / sites,
-                                       std::chars_format::fixed, 6).ptr;
+                                       std::chars_format::fixed, 6)
+                             .ptr;
         line += ',';
         line.append(buffer, end);
     }

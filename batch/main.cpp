@@ -44,8 +44,7 @@ int main(int argc, char* argv[]) {
     LatticeModel& model = *owned;
     const ReadOutcome read = openSystemFile(options.input, model);
     if (!read.opened) {
-        return complain("cannot open " + options.input.string() + ": " + read.reason,
-                        kFileFailed);
+        return complain("cannot open " + options.input.string() + ": " + read.reason, kFileFailed);
     }
     std::ios::sync_with_stdio(false);
     if (options.every > 0) {

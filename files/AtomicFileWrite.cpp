@@ -59,7 +59,7 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::string
     }
 
     std::string fault;
-    struct stat existing{};
+    struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         ::fchmod(fd, existing.st_mode & 07777);
     }

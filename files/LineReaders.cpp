@@ -12,8 +12,12 @@
 namespace quorlith {
 namespace {
 
-bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLineSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t skipSpace(std::string_view line) {
     std::size_t p = 0;
@@ -40,8 +44,8 @@ long decimalOrder(std::string_view token) {
     if (lead == std::string_view::npos) {
         return 0;
     }
-    long order = lead < point ? static_cast<long>(point - lead) - 1
-                              : -static_cast<long>(lead - point);
+    long order =
+        lead < point ? static_cast<long>(point - lead) - 1 : -static_cast<long>(lead - point);
     if (mantissa.size() < token.size()) {
         std::size_t p = mantissa.size() + 1;
         const bool negative = token[p] == '-';

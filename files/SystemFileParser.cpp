@@ -9,7 +9,7 @@ namespace {
 // Walks the lines one by one and stops at the first fault. The description of a field is built
 // only when it is at fault, so a 65,536-site lattice costs no string work.
 class LineCursor {
-public:
+  public:
     explicit LineCursor(std::string_view text) : text_(text) {
         // A final line feed ends the last line; the empty rest after it is no line of its own.
         if (!text_.empty() && text_.back() == '\n') {
@@ -33,13 +33,9 @@ public:
     /// An int within lo..hi.
     template <class Describe>
     bool readInt(int& value, int lo, int hi, Describe describe) {
-        std::string_view line;
-        if (!nextLine(line, describe)) {
-            return false;
-        }
-        const auto number = fileReadINTFromLine(line);
+        const auto number = readNumber(fileReadINTFromLine, "not an integer", describe);
         if (!number) {
-            return fail(describe(), "not an integer");
+            return false;
         }
         if (*number < lo || *number > hi) {
             return fail(describe(), std::to_string(*number) + " is outside " + std::to_string(lo) +
@@ -52,19 +48,28 @@ public:
     /// A finite real.
     template <class Describe>
     bool readReal(double& value, Describe describe) {
-        std::string_view line;
-        if (!nextLine(line, describe)) {
-            return false;
+        const auto number = readNumber(fileReadDBLFromLine, "not a finite number", describe);
+        if (number) {
+            value = *number;
         }
-        const auto number = fileReadDBLFromLine(line);
-        if (!number) {
-            return fail(describe(), "not a finite number");
-        }
-        value = *number;
-        return true;
+        return number.has_value();
     }
 
-private:
+  private:
+    template <class Read, class Describe>
+    auto readNumber(Read read, const char* notANumber, Describe describe)
+        -> decltype(read(std::string_view())) {
+        std::string_view line;
+        if (!nextLine(line, describe)) {
+            return std::nullopt;
+        }
+        const auto number = read(line);
+        if (!number) {
+            fail(describe(), notANumber);
+        }
+        return number;
+    }
+
     template <class Describe>
     bool nextLine(std::string_view& line, Describe describe) {
         if (failed()) {
@@ -102,7 +107,9 @@ std::string field(const char* owner, int index, const char* what) {
 }
 
 void readPixelType(LineCursor& in, int p, int numTypes, PixelTypeRecord& type) {
-    const auto of = [p](const char* what) { return [p, what] { return field("pixel type", p, what); }; };
+    const auto of = [p](const char* what) {
+        return [p, what] { return field("pixel type", p, what); };
+    };
     in.readName(type.name, of("name"));
     in.readInt(type.immobile, 0, 1, of("immobile flag"));
     in.readInt(type.masqueradeAs, -1, numTypes - 1, of("masquerade-as type"));

@@ -14,7 +14,8 @@ class LatticeModel;
 struct ReadOutcome {
     bool opened = false;
     std::string logged;  ///< the one log line of a refusal, empty when opened
-    std::string reason;  ///< the refusal for a person, e.g. "line 7: site (0, 3): 4 is outside 0..1"
+    std::string
+        reason;  ///< the refusal for a person, e.g. "line 7: site (0, 3): 4 is outside 0..1"
 };
 
 /// Makes the system of `text` the model's current system in ModelStateReady, not running: a new

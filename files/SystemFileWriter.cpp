@@ -14,7 +14,7 @@ namespace {
 // Appends the lines of one system. std::to_chars gives printf's "%d" and "%.10f" digits (the
 // nearest 10-decimal value, "-0.0000000000" kept) without consulting the locale.
 class LineWriter {
-public:
+  public:
     explicit LineWriter(std::string& text) : text_(text) {}
 
     bool failed() const { return !fault_.empty(); }
@@ -57,7 +57,7 @@ public:
         text_ += '\n';
     }
 
-private:
+  private:
     void fail(std::string fault) {
         if (fault_.empty()) {
             fault_ = std::move(fault);
@@ -116,7 +116,8 @@ SystemText writeSystemText(const LatticeModel& model) {
     const int numTypes = model.getNumPixelTypes();
     const int numRules = model.getNumRules();
     // A site line is two bytes; a block line at most about twenty for ordinary values.
-    result.text.reserve(2 * static_cast<std::size_t>(iMax) * jMax + 200 * (numTypes + numRules) + 16);
+    result.text.reserve(2 * static_cast<std::size_t>(iMax) * jMax + 200 * (numTypes + numRules) +
+                        16);
 
     LineWriter out(result.text);
     out.integer(iMax);
@@ -143,9 +144,8 @@ SystemText writeSystemText(const LatticeModel& model) {
 
 SaveOutcome saveSystemFile(const LatticeModel& model, const std::filesystem::path& target) {
     SystemText assembled = writeSystemText(model);
-    std::string fault = assembled.fault.empty()
-                            ? writeFileAtomically(target, assembled.text)
-                            : std::move(assembled.fault);
+    std::string fault = assembled.fault.empty() ? writeFileAtomically(target, assembled.text)
+                                                : std::move(assembled.fault);
     if (!fault.empty()) {
         logLine("writeUsingSavePanel failed");
         return SaveOutcome{false, std::move(fault)};

@@ -10,9 +10,9 @@
 
 #include "engine/f_ran0.h"
 #include "file_test_support.h"
+#include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "files/LineReaders.h"
 #include "sample_systems.h"
 
 namespace quorlith::testing {
@@ -24,7 +24,7 @@ struct BatchRun {
 };
 
 class BatchRunner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto model = std::make_unique<LatticeModel>();
         samples::buildFacilitated(*model, 12);
@@ -56,11 +56,12 @@ protected:
 };
 
 TEST_F(BatchRunner, IsDeterministicAndMatchesOpeningAndSweepingInProcess) {
-    const BatchRun first = run(path("in.quorlith") + " --sweeps 30 --every 10 --out " + path("a.quorlith"));
+    const BatchRun first =
+        run(path("in.quorlith") + " --sweeps 30 --every 10 --out " + path("a.quorlith"));
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    const BatchRun second = run("--out " + path("b.quorlith") + " --every 10 " + path("in.quorlith") +
-                           " --sweeps 30");
+    const BatchRun second =
+        run("--out " + path("b.quorlith") + " --every 10 " + path("in.quorlith") + " --sweeps 30");
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
     const std::string resultText = readFileText(dir_ / "a.quorlith");
@@ -80,7 +81,8 @@ TEST_F(BatchRunner, IsDeterministicAndMatchesOpeningAndSweepingInProcess) {
 }
 
 TEST_F(BatchRunner, PrintsTheFractionOfEachTypeAfterEveryKthSweep) {
-    const BatchRun r = run(path("in.quorlith") + " --sweeps 7 --every 3 --out " + path("out.quorlith"));
+    const BatchRun r =
+        run(path("in.quorlith") + " --sweeps 7 --every 3 --out " + path("out.quorlith"));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = splitLines(r.out);
     auto result = std::make_unique<LatticeModel>();
@@ -98,7 +100,8 @@ TEST_F(BatchRunner, PrintsTheFractionOfEachTypeAfterEveryKthSweep) {
 
     // The last row is sweep 6; one more sweep gives the output file. Rerun with 6 sweeps and
     // check the row against the lattice written then.
-    const BatchRun six = run(path("in.quorlith") + " --sweeps 6 --every 6 --out " + path("six.quorlith"));
+    const BatchRun six =
+        run(path("in.quorlith") + " --sweeps 6 --every 6 --out " + path("six.quorlith"));
     ASSERT_EQ(six.status, 0);
     EXPECT_EQ(splitLines(six.out).at(1), rows[2]);
     auto atSix = std::make_unique<LatticeModel>();
@@ -136,7 +139,8 @@ TEST_F(BatchRunner, QuotesNamesInTheCsvHeader) {
     model->setPixelName(1, "a,b");
     model->setPixelName(2, "say \"hi\"");
     writeFileText(dir_ / "named.quorlith", writeSystemText(*model).text);
-    const BatchRun r = run(path("named.quorlith") + " --sweeps 1 --every 1 --out " + path("o.quorlith"));
+    const BatchRun r =
+        run(path("named.quorlith") + " --sweeps 1 --every 1 --out " + path("o.quorlith"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(splitLines(r.out).at(0), "sweep,plain,\"a,b\",\"say \"\"hi\"\"\"");
 }
@@ -149,7 +153,8 @@ TEST_F(BatchRunner, RefusesBadArgumentsWithOneMessage) {
         std::string message;
     } cases[] = {
         {"--sweeps 5 --out " + path("o.quorlith"), 2, "no input file (see --help)"},
-        {path("in.quorlith") + " --out " + path("o.quorlith"), 2, "--sweeps N is missing (see --help)"},
+        {path("in.quorlith") + " --out " + path("o.quorlith"), 2,
+         "--sweeps N is missing (see --help)"},
         {path("in.quorlith") + " --sweeps 5", 2, "--out PATH is missing (see --help)"},
         {path("in.quorlith") + " --sweeps -1 --out " + path("o.quorlith"), 2,
          "--sweeps needs a whole number 0 or more, not '-1' (see --help)"},
@@ -177,19 +182,22 @@ TEST_F(BatchRunner, RefusesBadArgumentsWithOneMessage) {
 }
 
 TEST_F(BatchRunner, ReportsAnUnwritableOutput) {
-    const BatchRun r = run(path("in.quorlith") + " --sweeps 1 --out " + path("no/such/folder.quorlith"));
+    const BatchRun r =
+        run(path("in.quorlith") + " --sweeps 1 --out " + path("no/such/folder.quorlith"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("quorlith-batch: cannot write " + (dir_ / "no/such/folder.quorlith").string() +
-                              ": cannot create a file in ",
-                          0),
-              0u)
+    EXPECT_EQ(
+        r.err.rfind("quorlith-batch: cannot write " + (dir_ / "no/such/folder.quorlith").string() +
+                        ": cannot create a file in ",
+                    0),
+        0u)
         << r.err;
 }
 
 TEST_F(BatchRunner, HelpPrintsUsage) {
     const BatchRun r = run("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith", 0), 0u);
+    EXPECT_EQ(r.out.rfind("usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith", 0),
+              0u);
     EXPECT_EQ(r.err, "");
 }
 

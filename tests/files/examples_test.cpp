@@ -36,7 +36,8 @@ double unlikeNeighbours(const LatticeModel& m) {
     for (int i = 0; i < I; ++i) {
         for (int j = 0; j < J; ++j) {
             for (const auto& d : steps) {
-                unlike += m.getSiteValue(i, j) != m.getSiteValue((i + d[0]) % I, (j + d[1] + J) % J);
+                unlike +=
+                    m.getSiteValue(i, j) != m.getSiteValue((i + d[0]) % I, (j + d[1] + J) % J);
             }
         }
     }

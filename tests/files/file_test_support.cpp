@@ -46,7 +46,9 @@ std::vector<std::string> TempDir::entries() const {
 LogCapture::LogCapture()
     : previous_(setLogSink([this](const std::string& line) { lines_.push_back(line); })) {}
 
-LogCapture::~LogCapture() { setLogSink(previous_); }
+LogCapture::~LogCapture() {
+    setLogSink(previous_);
+}
 
 ModelSnapshot snapshotOf(const LatticeModel& m) {
     const LatticeModel::UiLock hold(m);
@@ -95,7 +97,9 @@ ModelSnapshot snapshotOf(const LatticeModel& m) {
     return s;
 }
 
-uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
+uint64_t bitsOf(double value) {
+    return std::bit_cast<uint64_t>(value);
+}
 
 void PrintTo(const ModelSnapshot& s, std::ostream* out) {
     using ::testing::PrintToString;
@@ -120,7 +124,8 @@ void writeFileText(const std::filesystem::path& path, const std::string& text) {
 }
 
 std::string workedExampleText() {
-    return readFileText(std::filesystem::path(QUORLITH_FILES_TEST_DATA) / "worked_example.quorlith");
+    return readFileText(std::filesystem::path(QUORLITH_FILES_TEST_DATA) /
+                        "worked_example.quorlith");
 }
 
 void buildWorkedExample(LatticeModel& m) {

@@ -15,7 +15,7 @@ namespace quorlith::testing {
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -25,20 +25,20 @@ public:
     /// Names of the entries in the folder, sorted.
     std::vector<std::string> entries() const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 /// Collects every log line while it lives, then restores the previous sink.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
     const std::vector<std::string>& lines() const { return lines_; }
 
-private:
+  private:
     std::vector<std::string> lines_;
     LogSink previous_;
 };
@@ -50,7 +50,7 @@ struct ModelSnapshot {
     std::vector<int> sites;
     std::vector<std::string> names;
     std::vector<uint64_t> reals;  // per type: r, g, b, persistence, alpha, field; per rule: param
-    std::vector<int> ints;        // per type: immobile, masquerade; per rule: flags, type, ends, fac
+    std::vector<int> ints;  // per type: immobile, masquerade; per rule: flags, type, ends, fac
     std::vector<uint64_t> live, backup;  // the 10 x 10 matrices
     std::vector<int> lists;              // every accessible-rule list, with its length first
     std::vector<uint64_t> history;       // history and its maximum of every type in use

@@ -31,7 +31,8 @@ void expectWithinLimits(const LatticeModel& m) {
         ASSERT_TRUE(m.getPixelMasqueradeAs(t) >= -1 && m.getPixelMasqueradeAs(t) < n);
         ASSERT_LE(m.getAccessibleRuleCount(t), MaxAccessibleRules);
         for (int k = 0; k < m.getAccessibleRuleCount(t); ++k) {
-            ASSERT_TRUE(m.getAccessibleRule(t, k) >= 0 && m.getAccessibleRule(t, k) < m.getNumRules());
+            ASSERT_TRUE(m.getAccessibleRule(t, k) >= 0 &&
+                        m.getAccessibleRule(t, k) < m.getNumRules());
         }
     }
     for (int r = 0; r < m.getNumRules(); ++r) {
@@ -44,7 +45,7 @@ void expectWithinLimits(const LatticeModel& m) {
 }
 
 class Mutator {
-public:
+  public:
     explicit Mutator(unsigned seed) : random_(seed) {}
 
     std::string mutate(std::string text) {
@@ -55,14 +56,36 @@ public:
         return text;
     }
 
-private:
+  private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
     std::string mutateOnce(std::string text) {
-        static const char* const odd[] = {
-            "99999999999999999999", "-2147483649", "2147483647", "1e999", "-1e-999", "nan",
-            "inf", "256", "257", "-1", "-2", "10", "11", "50", "51", "8", "9", "", " ", "\r",
-            "0x7fffffff", "1e308", "-0", "+1", "1.0e1", "4 trailing"};
+        static const char* const odd[] = {"99999999999999999999",
+                                          "-2147483649",
+                                          "2147483647",
+                                          "1e999",
+                                          "-1e-999",
+                                          "nan",
+                                          "inf",
+                                          "256",
+                                          "257",
+                                          "-1",
+                                          "-2",
+                                          "10",
+                                          "11",
+                                          "50",
+                                          "51",
+                                          "8",
+                                          "9",
+                                          "",
+                                          " ",
+                                          "\r",
+                                          "0x7fffffff",
+                                          "1e308",
+                                          "-0",
+                                          "+1",
+                                          "1.0e1",
+                                          "4 trailing"};
         std::vector<std::string> lines = splitLines(text);
         const auto line = [&] { return static_cast<std::size_t>(pick(0, int(lines.size()) - 1)); };
         switch (pick(0, 6)) {

@@ -45,9 +45,14 @@ TEST(SystemFileWriter, WritesRealsAsPrintfDoesWithTenDecimals) {
         const char* text;
     };
     const Case cases[] = {
-        {0.5, "0.5000000000"},      {-0.25, "-0.2500000000"},        {2.0 / 3.0, "0.6666666667"},
-        {-4e-11, "-0.0000000000"},  {-0.0, "-0.0000000000"},         {0.0, "0.0000000000"},
-        {1e20, "100000000000000000000.0000000000"}, {-10.0, "-10.0000000000"},
+        {0.5, "0.5000000000"},
+        {-0.25, "-0.2500000000"},
+        {2.0 / 3.0, "0.6666666667"},
+        {-4e-11, "-0.0000000000"},
+        {-0.0, "-0.0000000000"},
+        {0.0, "0.0000000000"},
+        {1e20, "100000000000000000000.0000000000"},
+        {-10.0, "-10.0000000000"},
     };
     auto model = std::make_unique<LatticeModel>();
     model->initializeLatticeModel(1, 1, 1);
@@ -79,9 +84,9 @@ TEST(SystemFileWriter, WritesNamesAsHeldAndWildcardsAsMinusOne) {
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[6], "-1") << "masquerades as none";
     EXPECT_EQ(lines[13], "  two\tblanks \r");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 22, lines.end()),
-              (std::vector<std::string>{"1", "", "1", "0", "0", "-1", "1", "0.0000000000", "0",
-                                        "0"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 22, lines.end()),
+        (std::vector<std::string>{"1", "", "1", "0", "0", "-1", "1", "0.0000000000", "0", "0"}));
 }
 
 struct Refusal {
@@ -166,7 +171,7 @@ TEST(SystemFileWriter, ReplacesAnExistingFileKeepingItsPermissions) {
     ASSERT_TRUE(saveSystemFile(*model, target).saved);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(readFileText(target), workedExampleText());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"system.quorlith"});

@@ -85,15 +85,14 @@ inline int countOfType(const int v[8], int type) {
 
 /// Energy change of a flip of a site of type t to `target`: the trial type stands at the
 /// neighbour positions that are the site itself, as the plain function's trial write puts it there.
-inline double flipEnergyChange(const ModelArrays& m, int t, int target, const int v[8],
-                               const int idx[8], int self) {
+inline double flipEnergyChange(const double (*J)[MaxPixelTypes], const double* field, int t,
+                               int target, const int v[8], const int idx[8], int self) {
     int trial[8];
     for (int n = 0; n < 8; ++n) {
         trial[n] = idx[n] == self ? target : v[n];
     }
-    const double (*J)[MaxPixelTypes] = m.interactionConstants;
-    const double eOld = bondEnergy(J[t], v) + m.siteField[t];
-    const double eNew = bondEnergy(J[target], trial) + m.siteField[target];
+    const double eOld = bondEnergy(J[t], v) + field[t];
+    const double eNew = bondEnergy(J[target], trial) + field[target];
     return eNew - eOld;
 }
 
@@ -102,7 +101,8 @@ struct DirectWeights {
     double exchange(double dE) const { return AcceptanceCache::computeWeight(dE); }
     double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
                 int self) const {
-        return AcceptanceCache::computeWeight(flipEnergyChange(m, t, target, v, idx, self));
+        return AcceptanceCache::computeWeight(
+            flipEnergyChange(m.interactionConstants, m.siteField, t, target, v, idx, self));
     }
 };
 
@@ -113,8 +113,14 @@ struct CachedWeights {
     double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
                 int self) const {
         return s.flipMemo.weight(t, target, v, [&] {
-            return s.cache.weight(flipEnergyChange(m, t, target, v, idx, self));
+            return computeFlip(m.interactionConstants, m.siteField, t, target, v, idx, self);
         });
+    }
+    /// The memo's miss path, out of line so that the hot loop keeps its registers.
+    [[gnu::noinline]] double computeFlip(const double (*J)[MaxPixelTypes], const double* field,
+                                         int t, int target, const int v[8], const int idx[8],
+                                         int self) const {
+        return s.cache.weight(flipEnergyChange(J, field, t, target, v, idx, self));
     }
 };
 
@@ -174,14 +180,12 @@ inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Random& ran
     return t == A ? B : A;
 }
 
-/// Draws list positions until one holds an enabled rule; -1 once every position was seen
-/// disabled. Positions, not rule indices, are counted: a rule listed twice is drawn twice as often.
+/// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
+/// every position was seen disabled. Positions, not rule indices, are counted: a rule listed
+/// twice is drawn twice as often. Kept out of line: it is rare, and the hot loop needs registers.
 template <class Random>
-inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
-    int k = ran.nextInt(count) - 1;
-    if (disabled[list[k]] == 0) {
-        return list[k];
-    }
+[[gnu::noinline]] int chooseAfterDisabled(const int* list, int count, const int* disabled, int k,
+                                          Random& ran) {
     bool marked[MaxAccessibleRules] = {};
     marked[k] = true;
     int markedCount = 1;
@@ -196,6 +200,16 @@ inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ra
         }
     }
     return -1;
+}
+
+/// Draws a list position; its rule if enabled, else as chooseAfterDisabled.
+template <class Random>
+inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
+    const int k = ran.nextInt(count) - 1;
+    if (disabled[list[k]] == 0) [[likely]] {
+        return list[k];
+    }
+    return chooseAfterDisabled(list, count, disabled, k, ran);
 }
 
 template <class Neighbours, class Weights, class Random>
@@ -261,6 +275,24 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     if (p * w > x) {
         lat[self] = target;
     }
+}
+
+/// Brings the neighbourhood of the site that the next attempt will most likely update into the
+/// cache while this attempt runs: it guesses that this attempt draws twice more (a rule and a
+/// deviate). A wrong guess costs only a useless prefetch; nothing is drawn or written. Issued
+/// before this attempt's branches, the prefetch also survives their mispredictions.
+inline void prefetchNextSite(const ModelArrays& m, const SweepScratch& s, const Ran0::Stream& stream,
+                             int iMax, int jMax) {
+    constexpr int kDrawsOfAnAttempt = 2;
+    uint32_t rawI, rawJ;
+    if (!stream.peekRaw(kDrawsOfAnAttempt, rawI) || !stream.peekRaw(kDrawsOfAnAttempt + 1, rawJ)) {
+        return;
+    }
+    const int i = Ran0::intFromRaw(rawI, iMax) - 1;
+    const int j = Ran0::intFromRaw(rawJ, jMax) - 1;
+    __builtin_prefetch(&m.lattice[s.iMinus[i]][j]);
+    __builtin_prefetch(&m.lattice[i][j]);
+    __builtin_prefetch(&m.lattice[s.iPlus[i]][j]);
 }
 
 void prepareTables(SweepScratch& s, int iMax, int jMax) {
@@ -399,6 +431,8 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     const TableNeighbours neighbours{scratch};
     scratch.flipMemo.prepare(arrays, iMax, jMax);
     const CachedWeights weights{scratch};
+    // A local copy: the compiler then knows that lattice writes leave these pointers alone.
+    const ModelArrays local = arrays;
     Ran0::Stream stream(ran);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     for (long c = 0; c < attempts; ++c) {
@@ -407,7 +441,8 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         }
         const int i = stream.nextInt(iMax) - 1;
         const int j = stream.nextInt(jMax) - 1;
-        modelCycleCore(arrays, i, j, neighbours, weights, stream);
+        prefetchNextSite(local, scratch, stream, iMax, jMax);
+        modelCycleCore(local, i, j, neighbours, weights, stream);
     }
     return attempts;
 }

@@ -22,6 +22,26 @@ GlibcRand::GlibcRand(unsigned seed) {
     }
 }
 
+Ran0& Ran0::operator=(const Ran0& other) {
+    if (this == &other) {
+        return *this;
+    }
+    iff_ = other.iff_;
+    for (int k = 0; k <= kTableSize; ++k) {
+        table_[k].value = other.table_[k].value;
+        table_[k].next = other.table_[k].next == nullptr
+                             ? nullptr
+                             : table_ + (other.table_[k].next - other.table_);
+    }
+    selected_ = other.selected_ == nullptr ? nullptr : table_ + (other.selected_ - other.table_);
+    for (int k = 0; k < kLookahead; ++k) {
+        ahead_[k] = other.ahead_[k];
+    }
+    aheadPos_ = other.aheadPos_;
+    rand_ = other.rand_;
+    return *this;
+}
+
 void Ran0::setUp() {
     iff_ = 1;
     rand_ = GlibcRand(kSeed);
@@ -29,31 +49,31 @@ void Ran0::setUp() {
         rand_.next();
     }
     for (int k = 1; k <= kTableSize; ++k) {
-        v_[k] = static_cast<uint32_t>(rand_.next());
-        nextSlot_[k] = slotFor(v_[k]);
+        table_[k].value = static_cast<uint32_t>(rand_.next());
+        table_[k].next = &table_[slotFor(table_[k].value)];
     }
-    slot_ = slotFor(static_cast<uint32_t>(rand_.next()));
+    selected_ = &table_[slotFor(static_cast<uint32_t>(rand_.next()))];
 }
 
 void Ran0::refill() {
     if (iff_ == 0) {
         setUp();
     }
-    // Bays-Durham: hand out the value waiting in the selected slot, put a fresh one there, and
-    // let the value handed out select the next slot.
-    // Work on local copies: the compiler then keeps the generator's indices in registers.
+    // Bays-Durham: hand out the value waiting in the selected entry, put a fresh one there, and
+    // let the value handed out select the next entry. Local copies keep the generator's indices
+    // in registers.
     GlibcRand source = rand_;
-    int k = slot_;
+    Slot* entry = selected_;
     for (uint32_t& out : ahead_) {
-        out = v_[k];
-        const int next = nextSlot_[k];
+        out = entry->value;
+        Slot* const next = entry->next;
         const auto fresh = static_cast<uint32_t>(source.next());
-        v_[k] = fresh;
-        nextSlot_[k] = slotFor(fresh);
-        k = next;
+        entry->value = fresh;
+        entry->next = &table_[slotFor(fresh)];
+        entry = next;
     }
     rand_ = source;
-    slot_ = k;
+    selected_ = entry;
     aheadPos_ = 0;
 }
 

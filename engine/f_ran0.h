@@ -40,8 +40,10 @@ public:
     double next() { return static_cast<double>(raw()) * kInverseMaxran; }
 
     /// Uniform integer 1..n: floor(u * n) + 1 for n >= 1.
-    int nextInt(int n) {
-        const uint32_t value = raw();
+    int nextInt(int n) { return intFromRaw(raw(), n); }
+
+    /// The integer draw that raw value `value` gives: floor(value / 2^31 * n) + 1.
+    static int intFromRaw(uint32_t value, int n) {
         if (n < kExactIntLimit) {
             // value * n < 2^53, so u * n = value * n / 2^31 is exact in double and its floor
             // is the integer shift: the same result without the floating-point latency.
@@ -65,6 +67,10 @@ public:
     static constexpr int kSeed = 10;
     static constexpr int kTableSize = 97;
     static constexpr int kLookahead = 256;
+
+    Ran0() = default;
+    Ran0(const Ran0& other) : RawDraws(other) { *this = other; }
+    Ran0& operator=(const Ran0& other);
 
     /// The raw value that waited in the table (0..2^31-1).
     uint32_t nextRaw() {
@@ -94,6 +100,15 @@ public:
             return *pos_++;
         }
 
+        /// The raw value `ahead` draws from now, if it is already buffered; draws nothing.
+        bool peekRaw(int ahead, uint32_t& value) const {
+            if (ahead >= end_ - pos_) {
+                return false;
+            }
+            value = pos_[ahead];
+            return true;
+        }
+
     private:
         Ran0& source_;
         const uint32_t* pos_;
@@ -101,7 +116,7 @@ public:
     };
 
 private:
-    /// Slot that a raw value y selects next: floor(1 + 97 * y / 2^31), exact in integers.
+    /// Slot that a raw value y selects next: 1 + floor(97 * y / 2^31), exact in integers.
     static int slotFor(uint32_t y) { return 1 + static_cast<int>((UINT64_C(97) * y) >> 31); }
 
     void setUp();
@@ -111,11 +126,16 @@ private:
     // The raw values come from a lookahead buffer that refill() fills kLookahead at a time. They
     // are the same values in the same order, but the draw-to-draw dependency chain then runs in
     // one tight loop instead of stalling every update attempt that draws.
+    /// A table entry: the value waiting there and the entry that value will select, so that the
+    /// draw-to-draw chain is one pointer load.
+    struct Slot {
+        Slot* next = nullptr;
+        uint32_t value = 0;
+    };
+
     int iff_ = 0;
-    int slot_ = 0;                     // the slot the last value put in the buffer selects
-    uint32_t v_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
-    // The slot each table value would select, stored with it, so the chain is one load per draw.
-    int32_t nextSlot_[kTableSize + 1] = {};
+    Slot table_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
+    Slot* selected_ = nullptr;         // the entry the last value put in the buffer selects
     uint32_t ahead_[kLookahead] = {};
     int aheadPos_ = kLookahead;
     GlibcRand rand_;

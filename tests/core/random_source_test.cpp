@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/f_ran0.h"
@@ -105,6 +106,26 @@ TEST(Ran0Test, StreamDrawsTheSameSequenceAndHandsBackItsPosition) {
     ASSERT_LT(got.size(), expected.size());
     expected.resize(got.size());
     EXPECT_EQ(got, expected);
+}
+
+TEST(Ran0Test, ACopyDrawsOnIndependently) {
+    // The table links its entries by pointer; a copy must link its own entries.
+    auto original = std::make_unique<Ran0>();
+    for (int k = 0; k < 300; ++k) {
+        original->next();
+    }
+    Ran0 copy = *original;
+    Ran0 assigned;
+    assigned = *original;
+    std::vector<double> expected;
+    for (int k = 0; k < 1000; ++k) {
+        expected.push_back(original->next());
+    }
+    original.reset();
+    for (int k = 0; k < 1000; ++k) {
+        ASSERT_EQ(copy.next(), expected[k]) << k;
+        ASSERT_EQ(assigned.next(), expected[k]) << k;
+    }
 }
 
 TEST(Ran0Test, ProcessWideFunctionsShareOneSource) {

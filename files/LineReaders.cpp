@@ -19,12 +19,17 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::size_t skipSpace(std::string_view line) {
-    std::size_t p = 0;
+/// Skips leading white space and an optional sign, leaving p after them; true for a minus.
+bool skipSpaceAndSign(std::string_view line, std::size_t& p) {
+    p = 0;
     while (p < line.size() && isLineSpace(line[p])) {
         ++p;
     }
-    return p;
+    const bool negative = p < line.size() && line[p] == '-';
+    if (p < line.size() && (line[p] == '-' || line[p] == '+')) {
+        ++p;
+    }
+    return negative;
 }
 
 std::size_t skipDigits(std::string_view line, std::size_t p) {
@@ -64,11 +69,8 @@ long decimalOrder(std::string_view token) {
 }  // namespace
 
 std::optional<int> fileReadINTFromLine(std::string_view line) {
-    std::size_t p = skipSpace(line);
-    const bool negative = p < line.size() && line[p] == '-';
-    if (p < line.size() && (line[p] == '-' || line[p] == '+')) {
-        ++p;
-    }
+    std::size_t p = 0;
+    const bool negative = skipSpaceAndSign(line, p);
     const std::size_t digitsEnd = skipDigits(line, p);
     if (digitsEnd == p) {
         return std::nullopt;
@@ -88,11 +90,8 @@ std::optional<int> fileReadINTFromLine(std::string_view line) {
 }
 
 std::optional<double> fileReadDBLFromLine(std::string_view line) {
-    std::size_t p = skipSpace(line);
-    const bool negative = p < line.size() && line[p] == '-';
-    if (p < line.size() && (line[p] == '-' || line[p] == '+')) {
-        ++p;
-    }
+    std::size_t p = 0;
+    const bool negative = skipSpaceAndSign(line, p);
     const std::size_t start = p;
     const std::size_t integerEnd = skipDigits(line, p);
     std::size_t end = integerEnd;

@@ -1,5 +1,7 @@
 #include "LatticeModel.h"
 
+#include <bit>
+
 #include <utility>
 
 namespace quorlith {
@@ -492,10 +494,23 @@ double LatticeModel::getMobileHistoryMax(int t) const {
     return isTypeSlot(t) ? varMobileHistoryMax[t] : 0.0;
 }
 
+namespace {
+
+/// 1.0 where the site holds the type, else -0.0, chosen with integer masks so that the loop
+/// vectorises: adding -0.0 leaves every double as it is, -0.0 included.
+inline double historyIncrement(int site, int t) {
+    constexpr uint64_t kMinusZero = 0x8000000000000000ULL;
+    constexpr uint64_t kOne = 0x3FF0000000000000ULL;
+    const uint64_t holds = 0 - static_cast<uint64_t>(site == t);
+    return std::bit_cast<double>(kMinusZero ^ (holds & (kMinusZero ^ kOne)));
+}
+
+}  // namespace
+
 void LatticeModel::updateHistory() {
-    // Branch-free and bit-identical to "h = p * h; if the site holds t, h = h + 1.0": adding
-    // -0.0 leaves every double as it is, -0.0 included. Four independent running maxima let the
-    // loop vectorise; the largest value does not depend on the order of comparison.
+    // Bit-identical to "h = p * h; if the site holds t, h = h + 1.0", without a branch per site.
+    // Independent running maxima per lane; the largest value does not depend on the order in
+    // which the sites are compared.
     constexpr int kLanes = 4;
     for (int t = 0; t < varNumSiteTypes; ++t) {
         const double persistence = varHistoryPersistenceConst[t];
@@ -506,13 +521,13 @@ void LatticeModel::updateHistory() {
             int j = 0;
             for (; j + kLanes <= varJmax; j += kLanes) {
                 for (int lane = 0; lane < kLanes; ++lane) {
-                    const double value = persistence * h[j + lane] + (site[j + lane] == t ? 1.0 : -0.0);
+                    const double value = persistence * h[j + lane] + historyIncrement(site[j + lane], t);
                     h[j + lane] = value;
                     largest[lane] = value > largest[lane] ? value : largest[lane];
                 }
             }
             for (; j < varJmax; ++j) {
-                const double value = persistence * h[j] + (site[j] == t ? 1.0 : -0.0);
+                const double value = persistence * h[j] + historyIncrement(site[j], t);
                 h[j] = value;
                 largest[0] = value > largest[0] ? value : largest[0];
             }

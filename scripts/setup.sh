@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick locales
 )
 # Mesa's DRI drivers are usually present already; naming them would pull an upgrade.
 if ! ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1; then

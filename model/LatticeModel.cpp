@@ -383,11 +383,8 @@ void LatticeModel::setInteractionParams(int r, double p) {
     if (!isRule(r)) {
         return;
     }
-    auto& target = varRuleDisabled[r] != 0 ? varInteractionConstantsBCK : varInteractionConstants;
-    forEachCoveredPair(r, [&target, p](int a, int b) {
-        target[a][b] = p;
-        target[b][a] = p;
-    });
+    Matrix& target = varRuleDisabled[r] != 0 ? varInteractionConstantsBCK : varInteractionConstants;
+    forEachCoveredPair(r, [this, &target, p](int a, int b) { setSymmetricEntry(target, a, b, p); });
 }
 
 void LatticeModel::setInteractionRuleDisabled(int r, int value) {
@@ -443,30 +440,30 @@ void LatticeModel::setRuleDisabled(int r, int v) { setRuleField(varRuleDisabled,
 int LatticeModel::getRuleIgnoreEnergy(int r) const { return ruleField(varRuleIgnoreEnergy, r); }
 void LatticeModel::setRuleIgnoreEnergy(int r, int v) { setRuleField(varRuleIgnoreEnergy, r, v); }
 
+double LatticeModel::matrixEntry(const Matrix& matrix, int a, int b) const {
+    const UiLock hold(*this);
+    return isTypeSlot(a) && isTypeSlot(b) ? matrix[a][b] : 0.0;
+}
+
+void LatticeModel::setSymmetricEntry(Matrix& matrix, int a, int b, double v) {
+    const UiLock hold(*this);
+    if (isTypeSlot(a) && isTypeSlot(b)) {
+        matrix[a][b] = v;
+        matrix[b][a] = v;
+    }
+}
+
 double LatticeModel::getPixelIntConstant(int a, int b) const {
-    const UiLock hold(*this);
-    return isTypeSlot(a) && isTypeSlot(b) ? varInteractionConstants[a][b] : 0.0;
+    return matrixEntry(varInteractionConstants, a, b);
 }
-
 void LatticeModel::setPixelIntConstant(int a, int b, double v) {
-    const UiLock hold(*this);
-    if (isTypeSlot(a) && isTypeSlot(b)) {
-        varInteractionConstants[a][b] = v;
-        varInteractionConstants[b][a] = v;
-    }
+    setSymmetricEntry(varInteractionConstants, a, b, v);
 }
-
 double LatticeModel::getPixelIntConstantBCK(int a, int b) const {
-    const UiLock hold(*this);
-    return isTypeSlot(a) && isTypeSlot(b) ? varInteractionConstantsBCK[a][b] : 0.0;
+    return matrixEntry(varInteractionConstantsBCK, a, b);
 }
-
 void LatticeModel::setPixelIntConstantBCK(int a, int b, double v) {
-    const UiLock hold(*this);
-    if (isTypeSlot(a) && isTypeSlot(b)) {
-        varInteractionConstantsBCK[a][b] = v;
-        varInteractionConstantsBCK[b][a] = v;
-    }
+    setSymmetricEntry(varInteractionConstantsBCK, a, b, v);
 }
 
 int LatticeModel::getAccessibleRuleCount(int t) const {

@@ -28,6 +28,7 @@ constexpr int ModelStateReady = 1;
 constexpr int ModelStateRunning = 2;
 constexpr int ModelStatePaintPause = 10;
 
+/// About 5.6 MB of fixed-size arrays: allocate it on the heap.
 class LatticeModel {
 public:
     /// Start state: no lattice (ModelStateNone), one pixel type, no rules.
@@ -264,6 +265,11 @@ private:
             field[r][k] = value;
         }
     }
+
+    using Matrix = double[MaxPixelTypes][MaxPixelTypes];
+    double matrixEntry(const Matrix& matrix, int a, int b) const;
+    /// Sets [a][b] and [b][a]: both matrices stay symmetric.
+    void setSymmetricEntry(Matrix& matrix, int a, int b, double v);
 
     /// Calls f(a, b) for every pair rule r covers, with the number of types in use now.
     template <class F>

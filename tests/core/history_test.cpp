@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "model_probe.h"
 
 namespace quorlith::testing {
 namespace {
 
 TEST(HistoryTest, PersistenceZeroOneAndBetween) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 5, 4);  // no rules: the lattice stays as it is
     m.setPixelPersistence(0, 0.0);
     m.setPixelPersistence(1, 1.0);
@@ -37,7 +40,8 @@ TEST(HistoryTest, PersistenceZeroOneAndBetween) {
 }
 
 TEST(HistoryTest, AbsentTypeKeepsMaximumOneAndTrailsFade) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 3, 3);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -59,7 +63,8 @@ TEST(HistoryTest, AbsentTypeKeepsMaximumOneAndTrailsFade) {
 }
 
 TEST(HistoryTest, OneByOneSweepMakesTwoAttempts) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(1, 1, 1);
     Ran0 copy = fRan0Source();
     m.sweepOnce();  // no rules: each attempt draws only its two indices

@@ -10,7 +10,8 @@ namespace quorlith::testing {
 namespace {
 
 TEST(ModelStateTest, StartState) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     EXPECT_EQ(m.getState(), ModelStateNone);
     EXPECT_EQ(m.getIMax(), 0);
     EXPECT_EQ(m.getJMax(), 0);
@@ -23,7 +24,8 @@ TEST(ModelStateTest, StartState) {
 TEST(ModelStateTest, SystemResetDefaultsAndDrawOrder) {
     const Ran0 saved = fRan0Source();
     Ran0 copy = saved;
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 4, 2);
     // The lattice first, first index outer, then three colour components per type from type 1.
     for (int i = 0; i < 4; ++i) {
@@ -71,7 +73,8 @@ TEST(ModelStateTest, OneTypeFillsWithZero) {
 }
 
 TEST(ModelStateTest, RemakeKeepsTheSystemResetDiscardsIt) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 6, 6);
     m.setPixelName(1, "Atom");
     m.setPixelField(1, 0.5);
@@ -98,7 +101,8 @@ TEST(ModelStateTest, RemakeKeepsTheSystemResetDiscardsIt) {
 }
 
 TEST(ModelStateTest, AddPixelTypeDefaultsAndCapacity) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 4, 4);
     m.makeNewRule("any", RuleIrreversibleFlip, -1, 0);
     Ran0 copy = fRan0Source();
@@ -119,7 +123,8 @@ TEST(ModelStateTest, AddPixelTypeDefaultsAndCapacity) {
 }
 
 TEST(ModelStateTest, CallsBeyondCapacitiesChangeNothing) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 3, 3);
     const int before = m.getSiteValue(1, 1);
     const struct {
@@ -151,7 +156,8 @@ TEST(ModelStateTest, CallsBeyondCapacitiesChangeNothing) {
 }
 
 TEST(ModelStateTest, SetSiteValueLeavesHistoryUntilReinit) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 3, 3);
     m.setSiteValue(0, 0, 0);
     m.reinitHistory(0);
@@ -165,7 +171,8 @@ TEST(ModelStateTest, SetSiteValueLeavesHistoryUntilReinit) {
 }
 
 TEST(ModelStateTest, RedrawsFollowColourAlphaAndPainting) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 3, 3);
     const int start = m.redraws();
     m.setPixelColor(1, 0.1, 0.2, 0.3);
@@ -176,7 +183,8 @@ TEST(ModelStateTest, RedrawsFollowColourAlphaAndPainting) {
 }
 
 TEST(ModelStateTest, PaintingShowsTheBrushTypeAtFullStrength) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 4, 4);
     m.setPixelPersistence(2, 1.0);
     for (int s = 0; s < 3; ++s) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <vector>
 
 #include "model_probe.h"
@@ -53,7 +55,8 @@ TEST(RuleTableTest, NewRulesEnterTheListsTheirEndsName) {
 }
 
 TEST(RuleTableTest, CapacityAndBadEnds) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 2, 2);
     m.makeNewRule("bad end", RuleSwap, 2, 0);
     m.makeNewRule("bad end", RuleSwap, 0, -2);
@@ -67,7 +70,8 @@ TEST(RuleTableTest, CapacityAndBadEnds) {
 }
 
 TEST(RuleTableTest, DeletingARuleRenumbersLaterOnes) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 2, 2);
     for (int r = 0; r < 3; ++r) {
         m.makeNewRule("flip " + std::to_string(r), RuleIrreversibleFlip, 0, r);
@@ -99,7 +103,8 @@ TEST(RuleTableTest, DeletingARuleRenumbersLaterOnes) {
 }
 
 TEST(RuleTableTest, DeletingAnInteractionRuleZeroesItsPairsAndRenumbersFlips) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 2, 2);
     m.makeNewRule("bond", RuleInteraction, 1, -1);
     m.setInteractionParams(0, 2.5);
@@ -121,7 +126,8 @@ TEST(RuleTableTest, DeletingAnInteractionRuleZeroesItsPairsAndRenumbersFlips) {
 }
 
 TEST(RuleTableTest, InteractionLifeCycleThroughTheMatrices) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 2, 2);
     m.makeNewRule("all", RuleInteraction, -1, -1);
     m.setInteractionParams(0, -1.5);
@@ -161,7 +167,8 @@ TEST(RuleTableTest, InteractionLifeCycleThroughTheMatrices) {
 }
 
 TEST(RuleTableTest, DisablingAFlipOnlySetsItsFlag) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 2, 2);
     m.setPixelIntConstant(0, 1, 3.0);
     m.makeNewRule("flip", RuleIrreversibleFlip, -1, -1);
@@ -172,7 +179,8 @@ TEST(RuleTableTest, DisablingAFlipOnlySetsItsFlag) {
 }
 
 TEST(RuleTableTest, ListRemovalTakesOneOccurrence) {
-    ModelProbe m;
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 2, 2);
     m.makeNewRule("twice", RuleReversibleFlip, 1, 1);
     m.makeNewRule("once", RuleSwap, 1, -1);

@@ -36,7 +36,8 @@ TEST(RuleTableTest, NewRulesEnterTheListsTheirEndsName) {
         {"interaction: no list", RuleInteraction, -1, -1, {{}, {}, {}}},
     };
     for (const auto& c : cases) {
-        ModelProbe m;
+        const auto probe = std::make_unique<ModelProbe>();
+        ModelProbe& m = *probe;
         m.initializeLatticeModel(3, 2, 2);
         m.makeNewRule("rule", c.type, c.A, c.B);
         ASSERT_EQ(m.getNumRules(), 1) << c.what;

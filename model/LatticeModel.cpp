@@ -1,8 +1,8 @@
 #include "LatticeModel.h"
 
-#include <bit>
-
 #include <utility>
+
+#include "HistoryRow.h"
 
 namespace quorlith {
 
@@ -491,49 +491,14 @@ double LatticeModel::getMobileHistoryMax(int t) const {
     return isTypeSlot(t) ? varMobileHistoryMax[t] : 0.0;
 }
 
-namespace {
-
-/// 1.0 where the site holds the type, else -0.0, chosen with integer masks so that the loop
-/// vectorises: adding -0.0 leaves every double as it is, -0.0 included.
-inline double historyIncrement(int site, int t) {
-    constexpr uint64_t kMinusZero = 0x8000000000000000ULL;
-    constexpr uint64_t kOne = 0x3FF0000000000000ULL;
-    const uint64_t holds = 0 - static_cast<uint64_t>(site == t);
-    return std::bit_cast<double>(kMinusZero ^ (holds & (kMinusZero ^ kOne)));
-}
-
-}  // namespace
-
 void LatticeModel::updateHistory() {
-    // Bit-identical to "h = p * h; if the site holds t, h = h + 1.0", without a branch per site.
-    // Independent running maxima per lane; the largest value does not depend on the order in
-    // which the sites are compared.
-    constexpr int kLanes = 4;
     for (int t = 0; t < varNumSiteTypes; ++t) {
-        const double persistence = varHistoryPersistenceConst[t];
-        double largest[kLanes] = {};
+        double largest = 0.0;
         for (int i = 0; i < varImax; ++i) {
-            double* h = varMobileHistory[t][i];
-            const int* site = varSiteValues[i];
-            int j = 0;
-            for (; j + kLanes <= varJmax; j += kLanes) {
-                for (int lane = 0; lane < kLanes; ++lane) {
-                    const double value = persistence * h[j + lane] + historyIncrement(site[j + lane], t);
-                    h[j + lane] = value;
-                    largest[lane] = value > largest[lane] ? value : largest[lane];
-                }
-            }
-            for (; j < varJmax; ++j) {
-                const double value = persistence * h[j] + historyIncrement(site[j], t);
-                h[j] = value;
-                largest[0] = value > largest[0] ? value : largest[0];
-            }
+            largest = fadeHistoryRow(varMobileHistory[t][i], varSiteValues[i], varJmax, t,
+                                     varHistoryPersistenceConst[t], largest);
         }
-        double m = largest[0];
-        for (int lane = 1; lane < kLanes; ++lane) {
-            m = largest[lane] > m ? largest[lane] : m;
-        }
-        varMobileHistoryMax[t] = m < 1.0 ? 1.0 : m;
+        varMobileHistoryMax[t] = largest < 1.0 ? 1.0 : largest;
     }
 }
 

@@ -272,9 +272,9 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
 
     const double w =
         m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
-    if (p * w > x) {
-        lat[self] = target;
-    }
+    // The acceptance is a coin toss the branch predictor cannot learn: store without a branch.
+    const int accepted = p * w > x;
+    lat[self] = t + (target - t) * accepted;
 }
 
 /// Brings the neighbourhood of the site that the next attempt will most likely update into the

@@ -96,9 +96,24 @@ inline double flipEnergyChange(const double (*J)[MaxPixelTypes], const double* f
     return eNew - eOld;
 }
 
-/// Energies summed and the exponential evaluated at every attempt.
+/// How many of the neighbours v[0..7] count as facPixel: those of that type, plus those of
+/// every type whose masquerade type is facPixel (a type masquerading as itself counts twice).
+inline int facilitationCount(const ModelArrays& m, const int v[8], int facPixel) {
+    int cnt = countOfType(v, facPixel);
+    for (int u = 0; u < m.numTypes; ++u) {
+        if (m.siteMasqueradeAs[u] == facPixel) {
+            cnt += countOfType(v, u);
+        }
+    }
+    return cnt;
+}
+
+/// Energies summed, the exponential evaluated and neighbours counted at every attempt.
 struct DirectWeights {
     double exchange(double dE) const { return AcceptanceCache::computeWeight(dE); }
+    int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
+        return facilitationCount(m, v, facPixel);
+    }
     double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
                 int self) const {
         return AcceptanceCache::computeWeight(
@@ -110,6 +125,17 @@ struct DirectWeights {
 struct CachedWeights {
     SweepScratch& s;
     double exchange(double dE) const { return s.cache.weight(dE); }
+    int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
+        if (facPixel < -1 || facPixel >= MaxPixelTypes) [[unlikely]] {
+            return facilitationCount(m, v, facPixel);
+        }
+        const int8_t* weight = s.facilitationWeight[facPixel + 1];
+        int cnt = 0;
+        for (int n = 0; n < 8; ++n) {
+            cnt += weight[v[n]];
+        }
+        return cnt;
+    }
     double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
                 int self) const {
         return s.flipMemo.weight(t, target, v, [&] {
@@ -257,17 +283,8 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
         v[n] = lat[idx[n]];
     }
     const int facNum = m.ruleFacNumAndType[r][0];
-    if (facNum > 0) {
-        const int facPixel = m.ruleFacNumAndType[r][1];
-        int cnt = countOfType(v, facPixel);
-        for (int u = 0; u < m.numTypes; ++u) {
-            if (m.siteMasqueradeAs[u] == facPixel) {
-                cnt += countOfType(v, u);
-            }
-        }
-        if (cnt < facNum) {
-            return;
-        }
+    if (facNum > 0 && weights.facilitation(m, v, m.ruleFacNumAndType[r][1]) < facNum) {
+        return;
     }
 
     const double w =
@@ -293,6 +310,18 @@ inline void prefetchNextSite(const ModelArrays& m, const SweepScratch& s, const 
     __builtin_prefetch(&m.lattice[s.iMinus[i]][j]);
     __builtin_prefetch(&m.lattice[i][j]);
     __builtin_prefetch(&m.lattice[s.iPlus[i]][j]);
+}
+
+/// Per facilitation type P (-1..9) and neighbour type u: how much a neighbour of type u adds to
+/// the count, 1 for u = P plus 1 if u masquerades as P.
+void prepareFacilitationWeights(SweepScratch& s, const ModelArrays& m) {
+    for (int p = -1; p < MaxPixelTypes; ++p) {
+        for (int u = 0; u < MaxPixelTypes; ++u) {
+            const bool inUse = u < m.numTypes;
+            s.facilitationWeight[p + 1][u] =
+                static_cast<int8_t>((u == p) + (inUse && m.siteMasqueradeAs[u] == p));
+        }
+    }
 }
 
 void prepareTables(SweepScratch& s, int iMax, int jMax) {
@@ -430,6 +459,7 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     prepareTables(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
     scratch.flipMemo.prepare(arrays, iMax, jMax);
+    prepareFacilitationWeights(scratch, arrays);
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
     const ModelArrays local = arrays;

@@ -142,6 +142,7 @@ struct SweepScratch {
     int preparedIMax = 0, preparedJMax = 0;
     AcceptanceCache cache;
     FlipWeightMemo flipMemo;
+    int8_t facilitationWeight[MaxPixelTypes + 1][MaxPixelTypes] = {};  // [FacPixel + 1][type]
 };
 
 /// One sweep: iMax x jMax + 1 attempts at sites drawn from `ran` (first index, then second), each

@@ -60,8 +60,11 @@ void buildManyRules(LatticeModel& m, int side) {
     }
     m.initializeLatticeModel(-1, side, side);
     m.setPixelImmobile(9, 1);
-    m.setPixelMasqueradeAs(3, 4);
+    // Flips with FacNum > 0 below count neighbours of types -1, 3, 5 and 7: type 3 also counts
+    // as 5, and type 7 as itself, twice.
+    m.setPixelMasqueradeAs(3, 5);
     m.setPixelMasqueradeAs(5, 4);
+    m.setPixelMasqueradeAs(7, 7);
     for (int t = 0; t < MaxPixelTypes; ++t) {
         m.setPixelField(t, 0.1 * t - 0.4);
         m.setPixelPersistence(t, 0.05 * t);
@@ -76,8 +79,8 @@ void buildManyRules(LatticeModel& m, int side) {
             continue;
         }
         const int r = addRule(m, type, a, b, 0.1 + 0.08 * (k % 11));
-        m.setRuleFacNum(r, k % 3 == 0 ? k % 4 : 0);
-        m.setRuleFacPixel(r, (k + 2) % MaxPixelTypes);
+        m.setRuleFacNum(r, k % 3 == 0 ? 1 + k % 4 : 0);
+        m.setRuleFacPixel(r, k % 10 == 9 ? -1 : (k + 2) % MaxPixelTypes);
         m.setRuleIgnoreEnergy(r, k % 6 == 1 ? 1 : 0);
         if (k % 8 == 3) {
             m.setRuleDisabled(r, 1);

@@ -28,14 +28,17 @@ namespace {
 constexpr int kNeighbourDi[9] = {0, 1, 0, -1, 0, 1, -1, 1, -1};
 constexpr int kNeighbourDj[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
 
-int linearIndex(int i, int j) { return i * MaxLatticeSide + j; }
+int linearIndex(int i, int j) {
+    return i * MaxLatticeSide + j;
+}
 
 /// Neighbour positions from the plain wrap, for the stand-alone engine functions.
 struct WrapNeighbours {
     int iMax, jMax;
     void operator()(int i, int j, int idx[8]) const {
         for (int n = 1; n <= 8; ++n) {
-            idx[n - 1] = linearIndex(fn_pbc(fn_neighbi(i, n), iMax), fn_pbc(fn_neighbj(j, n), jMax));
+            idx[n - 1] =
+                linearIndex(fn_pbc(fn_neighbi(i, n), iMax), fn_pbc(fn_neighbj(j, n), jMax));
         }
     }
 };
@@ -175,7 +178,7 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     if (ignoreEnergy != 1) {
         int idxPartner[8];
         neighbours(partner / MaxLatticeSide, partner % MaxLatticeSide, idxPartner);
-        const double (*J)[MaxPixelTypes] = m.interactionConstants;
+        const double(*J)[MaxPixelTypes] = m.interactionConstants;
         const double before = siteEnergyFromLattice(lat, idxSelf, lat[self], J) +
                               siteEnergyFromLattice(lat, idxPartner, lat[partner], J);
         lat[self] = typePartner;
@@ -287,8 +290,7 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
         return;
     }
 
-    const double w =
-        m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
+    const double w = m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
     // The acceptance is a coin toss the branch predictor cannot learn: store without a branch.
     const int accepted = p * w > x;
     lat[self] = t + (target - t) * accepted;
@@ -298,8 +300,8 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
 /// cache while this attempt runs: it guesses that this attempt draws twice more (a rule and a
 /// deviate). A wrong guess costs only a useless prefetch; nothing is drawn or written. Issued
 /// before this attempt's branches, the prefetch also survives their mispredictions.
-inline void prefetchNextSite(const ModelArrays& m, const SweepScratch& s, const Ran0::Stream& stream,
-                             int iMax, int jMax) {
+inline void prefetchNextSite(const ModelArrays& m, const SweepScratch& s,
+                             const Ran0::Stream& stream, int iMax, int jMax) {
     constexpr int kDrawsOfAnAttempt = 2;
     uint32_t rawI, rawJ;
     if (!stream.peekRaw(kDrawsOfAnAttempt, rawI) || !stream.peekRaw(kDrawsOfAnAttempt + 1, rawJ)) {
@@ -342,9 +344,13 @@ void prepareTables(SweepScratch& s, int iMax, int jMax) {
 
 }  // namespace
 
-int fn_neighbi(int i, int n) { return i + (n >= 1 && n <= 8 ? kNeighbourDi[n] : 0); }
+int fn_neighbi(int i, int n) {
+    return i + (n >= 1 && n <= 8 ? kNeighbourDi[n] : 0);
+}
 
-int fn_neighbj(int j, int n) { return j + (n >= 1 && n <= 8 ? kNeighbourDj[n] : 0); }
+int fn_neighbj(int j, int n) {
+    return j + (n >= 1 && n <= 8 ? kNeighbourDj[n] : 0);
+}
 
 int fn_pbc(int x, int size) {
     const int r = x % size;
@@ -405,11 +411,10 @@ void fModelCycle(int i, int j, int iMax, int jMax, int lattice[][MaxLatticeSide]
                  const int ruleFacNumAndType[][2], const int accessibleRules[][MaxAccessibleRules],
                  const int accessibleRulesCount[], const int immobile[], const double field[],
                  const int masqueradeAs[], const double interaction[][MaxPixelTypes]) {
-    const ModelArrays m{lattice,        numTypes,          ruleType,
-                        ruleDisabled,   ruleIgnoreEnergy,  ruleEndPoints,
-                        ruleParameter,  ruleFacNumAndType, accessibleRules,
-                        accessibleRulesCount, immobile,    field,
-                        masqueradeAs,   interaction};
+    const ModelArrays m{
+        lattice,       numTypes,      ruleType,          ruleDisabled,    ruleIgnoreEnergy,
+        ruleEndPoints, ruleParameter, ruleFacNumAndType, accessibleRules, accessibleRulesCount,
+        immobile,      field,         masqueradeAs,      interaction};
     modelCycleCore(m, i, j, WrapNeighbours{iMax, jMax}, DirectWeights{}, fRan0Source());
 }
 
@@ -430,7 +435,9 @@ double AcceptanceCache::computeWeight(double dE) {
     return e < 1.0 ? e : 1.0;
 }
 
-FlipWeightMemo::FlipWeightMemo() { clear(); }
+FlipWeightMemo::FlipWeightMemo() {
+    clear();
+}
 
 void FlipWeightMemo::clear() {
     for (uint64_t& k : key_) {

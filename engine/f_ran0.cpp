@@ -82,10 +82,16 @@ Ran0& fRan0Source() {
     return source;
 }
 
-double fn_ran0() { return fRan0Source().next(); }
+double fn_ran0() {
+    return fRan0Source().next();
+}
 
-double fRandReal() { return fn_ran0(); }
+double fRandReal() {
+    return fn_ran0();
+}
 
-int fRandInt(int n) { return fRan0Source().nextInt(n); }
+int fRandInt(int n) {
+    return fRan0Source().nextInt(n);
+}
 
 }  // namespace quorlith

@@ -86,7 +86,8 @@ public:
     class Stream : public RawDraws<Stream> {
     public:
         explicit Stream(Ran0& source)
-            : source_(source), pos_(source.ahead_ + source.aheadPos_),
+            : source_(source),
+              pos_(source.ahead_ + source.aheadPos_),
               end_(source.ahead_ + kLookahead) {}
         ~Stream() { source_.aheadPos_ = static_cast<int>(pos_ - source_.ahead_); }
         Stream(const Stream&) = delete;

@@ -9,7 +9,7 @@ namespace {
 // Walks the lines one by one and stops at the first fault. The description of a field is built
 // only when it is at fault, so a 65,536-site lattice costs no string work.
 class LineCursor {
-  public:
+public:
     explicit LineCursor(std::string_view text) : text_(text) {
         // A final line feed ends the last line; the empty rest after it is no line of its own.
         if (!text_.empty() && text_.back() == '\n') {
@@ -55,7 +55,7 @@ class LineCursor {
         return number.has_value();
     }
 
-  private:
+private:
     template <class Read, class Describe>
     auto readNumber(Read read, const char* notANumber, Describe describe)
         -> decltype(read(std::string_view())) {

@@ -14,7 +14,7 @@ namespace {
 // Appends the lines of one system. std::to_chars gives printf's "%d" and "%.10f" digits (the
 // nearest 10-decimal value, "-0.0000000000" kept) without consulting the locale.
 class LineWriter {
-  public:
+public:
     explicit LineWriter(std::string& text) : text_(text) {}
 
     bool failed() const { return !fault_.empty(); }
@@ -57,7 +57,7 @@ class LineWriter {
         text_ += '\n';
     }
 
-  private:
+private:
     void fail(std::string fault) {
         if (fault_.empty()) {
             fault_ = std::move(fault);

@@ -28,11 +28,14 @@ inline double increment(int site, int t) {
     return std::bit_cast<double>(kMinusZeroBits ^ (holds & (kMinusZeroBits ^ kOneBits)));
 }
 
-inline double larger(double value, double largest) { return value > largest ? value : largest; }
+inline double larger(double value, double largest) {
+    return value > largest ? value : largest;
+}
 
 }  // namespace
 
-double fadeHistoryRow(double* h, const int* site, int n, int t, double persistence, double largest) {
+double fadeHistoryRow(double* h, const int* site, int n, int t, double persistence,
+                      double largest) {
     int j = 0;
 #if defined(__SSE2__)
     const __m128d p = _mm_set1_pd(persistence);
@@ -43,11 +46,14 @@ double fadeHistoryRow(double* h, const int* site, int n, int t, double persisten
     __m128d max23 = max01;
     for (; j + 4 <= n; j += 4) {
         // Four sites' types, compared at once, each 32-bit mask widened to the 64 bits of a double.
-        const __m128i holds = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(site + j)), type);
+        const __m128i holds =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(site + j)), type);
         const __m128i holds01 = _mm_unpacklo_epi32(holds, holds);
         const __m128i holds23 = _mm_unpackhi_epi32(holds, holds);
-        const __m128d add01 = _mm_castsi128_pd(_mm_xor_si128(minusZero, _mm_and_si128(holds01, toOne)));
-        const __m128d add23 = _mm_castsi128_pd(_mm_xor_si128(minusZero, _mm_and_si128(holds23, toOne)));
+        const __m128d add01 =
+            _mm_castsi128_pd(_mm_xor_si128(minusZero, _mm_and_si128(holds01, toOne)));
+        const __m128d add23 =
+            _mm_castsi128_pd(_mm_xor_si128(minusZero, _mm_and_si128(holds23, toOne)));
         const __m128d v01 = _mm_add_pd(_mm_mul_pd(p, _mm_loadu_pd(h + j)), add01);
         const __m128d v23 = _mm_add_pd(_mm_mul_pd(p, _mm_loadu_pd(h + j + 2)), add23);
         _mm_storeu_pd(h + j, v01);

@@ -14,7 +14,9 @@ LatticeModel::UiLock::UiLock(const LatticeModel& model) : model_(model) {
     model_.uiWaiters_.fetch_sub(1);
 }
 
-LatticeModel::UiLock::~UiLock() { model_.mutex_.unlock(); }
+LatticeModel::UiLock::~UiLock() {
+    model_.mutex_.unlock();
+}
 
 void LatticeModel::lockForSweep() {
     // std::mutex is not fair: let a waiting UI caller in before taking the lock again.
@@ -32,7 +34,9 @@ LatticeModel::LatticeModel() {
     }
 }
 
-LatticeModel::~LatticeModel() { shutdownRunLoop(); }
+LatticeModel::~LatticeModel() {
+    shutdownRunLoop();
+}
 
 void LatticeModel::shutdownRunLoop() {
     std::thread finished;
@@ -169,12 +173,24 @@ double LatticeModel::getPixelPersistence(int t) const {
 void LatticeModel::setPixelPersistence(int t, double v) {
     setTypeField(varHistoryPersistenceConst, t, v);
 }
-int LatticeModel::getPixelImmobile(int t) const { return typeField(varPixelImmobile, t); }
-void LatticeModel::setPixelImmobile(int t, int v) { setTypeField(varPixelImmobile, t, v); }
-int LatticeModel::getPixelMasqueradeAs(int t) const { return typeField(varSiteMasqueradeAs, t); }
-void LatticeModel::setPixelMasqueradeAs(int t, int v) { setTypeField(varSiteMasqueradeAs, t, v); }
-double LatticeModel::getPixelField(int t) const { return typeField(varSiteField, t); }
-void LatticeModel::setPixelField(int t, double v) { setTypeField(varSiteField, t, v); }
+int LatticeModel::getPixelImmobile(int t) const {
+    return typeField(varPixelImmobile, t);
+}
+void LatticeModel::setPixelImmobile(int t, int v) {
+    setTypeField(varPixelImmobile, t, v);
+}
+int LatticeModel::getPixelMasqueradeAs(int t) const {
+    return typeField(varSiteMasqueradeAs, t);
+}
+void LatticeModel::setPixelMasqueradeAs(int t, int v) {
+    setTypeField(varSiteMasqueradeAs, t, v);
+}
+double LatticeModel::getPixelField(int t) const {
+    return typeField(varSiteField, t);
+}
+void LatticeModel::setPixelField(int t, double v) {
+    setTypeField(varSiteField, t, v);
+}
 
 std::string LatticeModel::getPixelName(int t) const {
     const UiLock hold(*this);
@@ -426,19 +442,45 @@ void LatticeModel::setRuleName(int r, const std::string& name) {
     }
 }
 
-int LatticeModel::getRuleType(int r) const { return ruleField(varRuleType, r); }
-int LatticeModel::getRulePixelA(int r) const { return ruleField(varRuleEndPoints, r, 0); }
-int LatticeModel::getRulePixelB(int r) const { return ruleField(varRuleEndPoints, r, 1); }
-double LatticeModel::getRuleParam(int r) const { return ruleField(varRuleParameter, r); }
-void LatticeModel::setRuleParam(int r, double p) { setRuleField(varRuleParameter, r, p); }
-int LatticeModel::getRuleFacNum(int r) const { return ruleField(varRuleFacNumAndType, r, 0); }
-void LatticeModel::setRuleFacNum(int r, int v) { setRuleField(varRuleFacNumAndType, r, v, 0); }
-int LatticeModel::getRuleFacPixel(int r) const { return ruleField(varRuleFacNumAndType, r, 1); }
-void LatticeModel::setRuleFacPixel(int r, int v) { setRuleField(varRuleFacNumAndType, r, v, 1); }
-int LatticeModel::getRuleDisabled(int r) const { return ruleField(varRuleDisabled, r); }
-void LatticeModel::setRuleDisabled(int r, int v) { setRuleField(varRuleDisabled, r, v); }
-int LatticeModel::getRuleIgnoreEnergy(int r) const { return ruleField(varRuleIgnoreEnergy, r); }
-void LatticeModel::setRuleIgnoreEnergy(int r, int v) { setRuleField(varRuleIgnoreEnergy, r, v); }
+int LatticeModel::getRuleType(int r) const {
+    return ruleField(varRuleType, r);
+}
+int LatticeModel::getRulePixelA(int r) const {
+    return ruleField(varRuleEndPoints, r, 0);
+}
+int LatticeModel::getRulePixelB(int r) const {
+    return ruleField(varRuleEndPoints, r, 1);
+}
+double LatticeModel::getRuleParam(int r) const {
+    return ruleField(varRuleParameter, r);
+}
+void LatticeModel::setRuleParam(int r, double p) {
+    setRuleField(varRuleParameter, r, p);
+}
+int LatticeModel::getRuleFacNum(int r) const {
+    return ruleField(varRuleFacNumAndType, r, 0);
+}
+void LatticeModel::setRuleFacNum(int r, int v) {
+    setRuleField(varRuleFacNumAndType, r, v, 0);
+}
+int LatticeModel::getRuleFacPixel(int r) const {
+    return ruleField(varRuleFacNumAndType, r, 1);
+}
+void LatticeModel::setRuleFacPixel(int r, int v) {
+    setRuleField(varRuleFacNumAndType, r, v, 1);
+}
+int LatticeModel::getRuleDisabled(int r) const {
+    return ruleField(varRuleDisabled, r);
+}
+void LatticeModel::setRuleDisabled(int r, int v) {
+    setRuleField(varRuleDisabled, r, v);
+}
+int LatticeModel::getRuleIgnoreEnergy(int r) const {
+    return ruleField(varRuleIgnoreEnergy, r);
+}
+void LatticeModel::setRuleIgnoreEnergy(int r, int v) {
+    setRuleField(varRuleIgnoreEnergy, r, v);
+}
 
 double LatticeModel::matrixEntry(const Matrix& matrix, int a, int b) const {
     const UiLock hold(*this);
@@ -584,9 +626,13 @@ void LatticeModel::sweepOnce() {
     sweepAndUpdateHistory(false);
 }
 
-void LatticeModel::setSimulationSpeed(int s) { varDelayAfterCycle.store(s); }
+void LatticeModel::setSimulationSpeed(int s) {
+    varDelayAfterCycle.store(s);
+}
 
-void LatticeModel::stopLatticeModel() { varMyState.store(ModelStateReady); }
+void LatticeModel::stopLatticeModel() {
+    varMyState.store(ModelStateReady);
+}
 
 void LatticeModel::runLatticeModel() {
     {

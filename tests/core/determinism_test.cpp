@@ -18,13 +18,16 @@ namespace {
 
 struct Shape {
     int iMax, jMax, sweeps;
+    bool anyFacilitator = false;  // every rule's FacPixel set to -1
 };
 
-void expectSameState(const ModelProbe& model, const LiteralSystem& literal, const std::string& where) {
+void expectSameState(const ModelProbe& model, const LiteralSystem& literal,
+                     const std::string& where) {
     const LatticeModel::UiLock hold(model);
     for (int i = 0; i < literal.iMax; ++i) {
         for (int j = 0; j < literal.jMax; ++j) {
-            ASSERT_EQ(model.varSiteValues[i][j], literal.lattice[i][j]) << where << " site " << i << "," << j;
+            ASSERT_EQ(model.varSiteValues[i][j], literal.lattice[i][j])
+                << where << " site " << i << "," << j;
             for (int t = 0; t < literal.numTypes; ++t) {
                 // Bit for bit, so that -0.0 and 0.0 differ.
                 ASSERT_EQ(std::bit_cast<uint64_t>(model.varMobileHistory[t][i][j]),
@@ -44,7 +47,8 @@ class DeterminismTest : public ::testing::TestWithParam<samples::NamedSystem> {}
 
 TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
     // Odd sweep counts: with a negative persistence, -0.0 shows after odd sweeps only.
-    const Shape shapes[] = {{64, 48, 61}, {1, 9, 199}, {7, 1, 201}, {2, 2, 301}, {1, 1, 299}, {3, 256, 21}};
+    const Shape shapes[] = {{64, 48, 61}, {1, 9, 199},  {7, 1, 201},       {2, 2, 301},
+                            {1, 1, 299},  {3, 256, 21}, {40, 40, 61, true}};
     for (const Shape& shape : shapes) {
         auto model = std::make_unique<ModelProbe>();
         GetParam().build(*model, 8);
@@ -52,6 +56,12 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
         for (int t = 0; t < model->getNumPixelTypes(); ++t) {
             // Negative persistences make negative histories and -0.0 for absent types.
             model->setPixelPersistence(t, t % 3 == 2 ? -0.5 : 0.25 + 0.07 * t);
+        }
+        if (shape.anyFacilitator) {
+            // FacPixel -1 counts the neighbours of every type that does not masquerade.
+            for (int r = 0; r < model->getNumRules(); ++r) {
+                model->setRuleFacPixel(r, -1);
+            }
         }
         auto literal = copyOf(*model);
 
@@ -65,7 +75,8 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
             model->sweepOnce();
         }
         const std::string where = GetParam().name + " " + std::to_string(shape.iMax) + "x" +
-                                  std::to_string(shape.jMax);
+                                  std::to_string(shape.jMax) +
+                                  (shape.anyFacilitator ? " FacPixel -1" : "");
         expectSameState(*model, *literal, where);
         for (int k = 0; k < 5; ++k) {
             ASSERT_EQ(fRan0Source().nextRaw(), afterLiteral.nextRaw()) << where << " draw " << k;

@@ -26,14 +26,16 @@ std::unique_ptr<Lattice> latticeOf(int iMax, int jMax, int value) {
 TEST(PeriodicWrapTest, WrapsIntoRange) {
     const struct {
         int x, size, expected;
-    } cases[] = {{-1, 5, 4}, {5, 5, 0}, {3, 5, 3}, {-5, 5, 0}, {-6, 5, 4}, {11, 5, 1}, {0, 1, 0}, {-1, 1, 0}};
+    } cases[] = {{-1, 5, 4}, {5, 5, 0},  {3, 5, 3}, {-5, 5, 0},
+                 {-6, 5, 4}, {11, 5, 1}, {0, 1, 0}, {-1, 1, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(fn_pbc(c.x, c.size), c.expected) << c.x << " mod " << c.size;
     }
 }
 
 TEST(NeighbourTest, NumberingAroundTheOriginOfA4x4Lattice) {
-    const std::pair<int, int> expected[8] = {{1, 0}, {0, 1}, {3, 0}, {0, 3}, {1, 1}, {3, 1}, {1, 3}, {3, 3}};
+    const std::pair<int, int> expected[8] = {{1, 0}, {0, 1}, {3, 0}, {0, 3},
+                                             {1, 1}, {3, 1}, {1, 3}, {3, 3}};
     for (int n = 1; n <= 8; ++n) {
         EXPECT_EQ(fn_pbc(fn_neighbi(0, n), 4), expected[n - 1].first) << "neighbour " << n;
         EXPECT_EQ(fn_pbc(fn_neighbj(0, n), 4), expected[n - 1].second) << "neighbour " << n;
@@ -138,12 +140,14 @@ TEST(ExchangeMoveTest, WhoMayMove) {
         {"ignore-energy moves whatever the cost", -1, none, &steep, 1, 1000, 1000},
         {"an ignore-energy value of 2 still weighs energies", -1, none, &steep, 2, 0, 0},
         {"an immobile site never moves", -1, immobileSelf, &flat, 0, 0, 0},
-        {"immobile corners: only the four edge neighbours", -1, immobileCorners, &flat, 0, 420, 580},
+        {"immobile corners: only the four edge neighbours", -1, immobileCorners, &flat, 0, 420,
+         580},
         {"B names the edge type: only those", 0, none, &flat, 0, 420, 580},
         {"B names a type that is no neighbour", 1, none, &flat, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const int moved = movesOutOf(1000, *start, 2, 2, 5, 5, c.B, c.immobile, *c.constants, c.ignore);
+        const int moved =
+            movesOutOf(1000, *start, 2, 2, 5, 5, c.B, c.immobile, *c.constants, c.ignore);
         EXPECT_GE(moved, c.expectedMin) << c.what;
         EXPECT_LE(moved, c.expectedMax) << c.what;
     }
@@ -167,7 +171,7 @@ TEST(FigureOutFinalSiteTypeTest, TableOfEnds) {
         int t, A, B;
         int expected;  // -2: a random type
     } cases[] = {{0, -1, -1, -2}, {1, 1, -1, -2}, {0, 1, -1, 1}, {2, -1, 2, -2},
-                 {0, -1, 2, 2}, {1, 1, 2, 2}, {2, 1, 2, 1}, {0, 1, 2, 1}};
+                 {0, -1, 2, 2},   {1, 1, 2, 2},   {2, 1, 2, 1},  {0, 1, 2, 1}};
     for (const auto& c : cases) {
         const Ran0 saved = fRan0Source();
         Ran0 copy = saved;

@@ -18,17 +18,31 @@ int pbc(int x, int size) {
 
 int neighbourI(int i, int n) {
     switch (n) {
-        case 1: case 5: case 7: return i + 1;
-        case 3: case 6: case 8: return i - 1;
-        default: return i;
+        case 1:
+        case 5:
+        case 7:
+            return i + 1;
+        case 3:
+        case 6:
+        case 8:
+            return i - 1;
+        default:
+            return i;
     }
 }
 
 int neighbourJ(int j, int n) {
     switch (n) {
-        case 2: case 5: case 6: return j + 1;
-        case 4: case 7: case 8: return j - 1;
-        default: return j;
+        case 2:
+        case 5:
+        case 6:
+            return j + 1;
+        case 4:
+        case 7:
+        case 8:
+            return j - 1;
+        default:
+            return j;
     }
 }
 
@@ -95,12 +109,17 @@ void exchange(LiteralSystem& s, int i, int j, int B, int ignore) {
     }
 }
 
-int randomType(const LiteralSystem& s) { return fRandInt(s.numTypes) - 1; }
+int randomType(const LiteralSystem& s) {
+    return fRandInt(s.numTypes) - 1;
+}
 
 int finalType(const LiteralSystem& s, int t, int A, int B) {
-    if (A == -1 && B == -1) return randomType(s);
-    if (A != -1 && B == -1) return t == A ? randomType(s) : A;
-    if (A == -1 && B != -1) return t == B ? randomType(s) : B;
+    if (A == -1 && B == -1)
+        return randomType(s);
+    if (A != -1 && B == -1)
+        return t == A ? randomType(s) : A;
+    if (A == -1 && B != -1)
+        return t == B ? randomType(s) : B;
     return t == A ? B : A;
 }
 

@@ -86,8 +86,8 @@ TEST(ModelCycleTest, FacilitationCountsMasqueradingNeighbours) {
     const struct {
         const char* what;
         int facNum, facPixel;
-        int neighbourType;   // put at the four edge neighbours of (2,2)
-        int masqueradeOf2;   // masquerade type of type 2
+        int neighbourType;  // put at the four edge neighbours of (2,2)
+        int masqueradeOf2;  // masquerade type of type 2
         double expectedRate;
     } cases[] = {
         {"FacNum 0 always meets the requirement", 0, 1, 0, -1, 1.0},

@@ -130,8 +130,11 @@ TEST(ModelStateTest, CallsBeyondCapacitiesChangeNothing) {
     const struct {
         const char* what;
         int n, iMax, jMax;
-    } creations[] = {{"eleven types", 11, 3, 3}, {"no types", 0, 3, 3}, {"side 0", 2, 0, 3},
-                     {"side 257", 2, 3, 257}, {"negative count", -2, 3, 3}};
+    } creations[] = {{"eleven types", 11, 3, 3},
+                     {"no types", 0, 3, 3},
+                     {"side 0", 2, 0, 3},
+                     {"side 257", 2, 3, 257},
+                     {"negative count", -2, 3, 3}};
     for (const auto& c : creations) {
         m.initializeLatticeModel(c.n, c.iMax, c.jMax);
         EXPECT_EQ(m.getIMax(), 3) << c.what;

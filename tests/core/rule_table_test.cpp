@@ -32,7 +32,11 @@ TEST(RuleTableTest, NewRulesEnterTheListsTheirEndsName) {
         {"swap from 1", RuleSwap, 1, 0, {{}, {0}, {}}},
         {"reversible 2 <-> 2 twice", RuleReversibleFlip, 2, 2, {{}, {}, {0, 0}}},
         {"reversible 0 <-> 1", RuleReversibleFlip, 0, 1, {{0}, {0}, {}}},
-        {"reversible any <-> any twice everywhere", RuleReversibleFlip, -1, -1, {{0, 0}, {0, 0}, {0, 0}}},
+        {"reversible any <-> any twice everywhere",
+         RuleReversibleFlip,
+         -1,
+         -1,
+         {{0, 0}, {0, 0}, {0, 0}}},
         {"interaction: no list", RuleInteraction, -1, -1, {{}, {}, {}}},
     };
     for (const auto& c : cases) {

@@ -48,7 +48,9 @@ std::unique_ptr<CountingModel> built(void (*build)(LatticeModel&, int), int side
     return m;
 }
 
-std::unique_ptr<CountingModel> runningIsing(int speed) { return built(samples::buildIsing, 64, speed); }
+std::unique_ptr<CountingModel> runningIsing(int speed) {
+    return built(samples::buildIsing, 64, speed);
+}
 
 TEST(RunLoopTest, PauseBound) {
     EXPECT_EQ(ModelProbe::pauseBound(1), INT64_C(10000000000) ^ 10);
@@ -127,7 +129,8 @@ TEST(RunLoopTest, QuittingDoesNotWaitForAPause) {
     auto m = runningIsing(1);
     m->runLatticeModel();
     ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));  // the pause has begun
-    auto destroyed = std::async(std::launch::async, [model = std::move(m)]() mutable { model.reset(); });
+    auto destroyed =
+        std::async(std::launch::async, [model = std::move(m)]() mutable { model.reset(); });
     EXPECT_EQ(destroyed.wait_for(kPatience), std::future_status::ready);
 }
 

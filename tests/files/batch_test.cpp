@@ -24,7 +24,7 @@ struct BatchRun {
 };
 
 class BatchRunner : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto model = std::make_unique<LatticeModel>();
         samples::buildFacilitated(*model, 12);

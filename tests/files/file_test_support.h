@@ -15,7 +15,7 @@ namespace quorlith::testing {
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -25,20 +25,20 @@ class TempDir {
     /// Names of the entries in the folder, sorted.
     std::vector<std::string> entries() const;
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 /// Collects every log line while it lives, then restores the previous sink.
 class LogCapture {
-  public:
+public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
     const std::vector<std::string>& lines() const { return lines_; }
 
-  private:
+private:
     std::vector<std::string> lines_;
     LogSink previous_;
 };

@@ -20,7 +20,7 @@ namespace {
 // Machines here often carry only the C locales, so the suite builds a German one (comma decimal
 // point) from glibc's locale sources into a folder of its own and points LOCPATH at it.
 class CommaLocale : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         folder_ = new TempDir;
         const std::string command = "localedef -i de_DE -f ISO-8859-1 '" +

@@ -45,7 +45,7 @@ void expectWithinLimits(const LatticeModel& m) {
 }
 
 class Mutator {
-  public:
+public:
     explicit Mutator(unsigned seed) : random_(seed) {}
 
     std::string mutate(std::string text) {
@@ -56,7 +56,7 @@ class Mutator {
         return text;
     }
 
-  private:
+private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
     std::string mutateOnce(std::string text) {

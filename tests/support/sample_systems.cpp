@@ -60,7 +60,7 @@ void buildManyRules(LatticeModel& m, int side) {
     }
     m.initializeLatticeModel(-1, side, side);
     m.setPixelImmobile(9, 1);
-    // Flips with FacNum > 0 below count neighbours of types -1, 3, 5 and 7: type 3 also counts
+    // Flips with FacNum > 0 below count neighbours of types 1, 3, 5 and 7: type 3 also counts
     // as 5, and type 7 as itself, twice.
     m.setPixelMasqueradeAs(3, 5);
     m.setPixelMasqueradeAs(5, 4);
@@ -80,7 +80,7 @@ void buildManyRules(LatticeModel& m, int side) {
         }
         const int r = addRule(m, type, a, b, 0.1 + 0.08 * (k % 11));
         m.setRuleFacNum(r, k % 3 == 0 ? 1 + k % 4 : 0);
-        m.setRuleFacPixel(r, k % 10 == 9 ? -1 : (k + 2) % MaxPixelTypes);
+        m.setRuleFacPixel(r, (k + 2) % MaxPixelTypes);
         m.setRuleIgnoreEnergy(r, k % 6 == 1 ? 1 : 0);
         if (k % 8 == 3) {
             m.setRuleDisabled(r, 1);

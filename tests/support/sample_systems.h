@@ -23,7 +23,9 @@ struct NamedSystem {
     void (*build)(LatticeModel&, int side);
 };
 
-inline void PrintTo(const NamedSystem& system, std::ostream* out) { *out << system.name; }
+inline void PrintTo(const NamedSystem& system, std::ostream* out) {
+    *out << system.name;
+}
 
 /// Every system above, by name.
 const std::vector<NamedSystem>& allSystems();

@@ -3,11 +3,13 @@
 namespace quorlith {
 
 GlibcRand::GlibcRand(unsigned seed) {
-    // srandom_r for TYPE_3: a Lehmer sequence fills the table (Schrage's method avoids overflow),
-    // then 310 values are discarded.
+    // srandom_r for TYPE_3: a Lehmer sequence gives r[0..30] (Schrage's method avoids overflow),
+    // r[31..33] repeat r[0..2], and the sums start at r[34]; the first 310 are discarded.
     constexpr int32_t kModulus = 2147483647;
+    constexpr int kDegree = 31;
+    uint32_t r[kDegree + 3];
     int32_t word = seed == 0 ? 1 : static_cast<int32_t>(seed);
-    state_[0] = static_cast<uint32_t>(word);
+    r[0] = static_cast<uint32_t>(word);
     for (int i = 1; i < kDegree; ++i) {
         const int32_t hi = word / 127773;
         const int32_t lo = word % 127773;
@@ -15,8 +17,15 @@ GlibcRand::GlibcRand(unsigned seed) {
         if (word < 0) {
             word += kModulus;
         }
-        state_[i] = static_cast<uint32_t>(word);
+        r[i] = static_cast<uint32_t>(word);
     }
+    for (int i = kDegree; i < kDegree + 3; ++i) {
+        r[i] = r[i - kDegree];
+    }
+    for (uint32_t i = 3; i < kDegree + 3; ++i) {
+        ring_[i & kMask] = r[i];
+    }
+    k_ = kDegree + 3;
     for (int i = 0; i < kDegree * 10; ++i) {
         next();
     }

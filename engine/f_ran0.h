@@ -11,6 +11,7 @@
 namespace quorlith {
 
 /// glibc's default rand(): r[k] = r[k-3] + r[k-31] (mod 2^32), result r[k] >> 1, 0..2^31-1.
+/// The last 32 values are kept in a ring indexed by k mod 32, which needs no wrap test.
 class GlibcRand {
 public:
     /// Seeds exactly as srand(seed) does.
@@ -18,18 +19,16 @@ public:
 
     /// The next value, the one rand() would return.
     int next() {
-        const uint32_t value = state_[front_] += state_[rear_];
-        front_ = front_ + 1 == kDegree ? 0 : front_ + 1;
-        rear_ = rear_ + 1 == kDegree ? 0 : rear_ + 1;
+        const uint32_t value = ring_[(k_ - 31) & kMask] + ring_[(k_ - 3) & kMask];
+        ring_[k_ & kMask] = value;
+        ++k_;
         return static_cast<int>(value >> 1);
     }
 
 private:
-    static constexpr int kDegree = 31;
-    static constexpr int kSeparation = 3;
-    uint32_t state_[kDegree];
-    int front_ = kSeparation;
-    int rear_ = 0;
+    static constexpr uint32_t kMask = 31;
+    uint32_t ring_[kMask + 1] = {};
+    uint32_t k_ = 0;  // index of the next value of r
 };
 
 /// Turns raw values 0..2^31-1 from Source::nextRaw() into the two kinds of draw.

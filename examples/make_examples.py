@@ -120,7 +120,7 @@ EXAMPLES = {
     "lattice-gas-phase-separation.quorlith": lattice_gas,
     "facilitated-dynamics-fredrickson-andersen.quorlith": facilitated,
     "forest-fire.quorlith": forest_fire,
-    "cyclic-species-rock-paper-scissors.quorlith": cyclic_species,
+    "cyclic-dominance-rock-paper-scissors.quorlith": cyclic_species,
 }
 
 if __name__ == "__main__":

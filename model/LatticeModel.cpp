@@ -193,15 +193,10 @@ void LatticeModel::setPixelField(int t, double v) {
 }
 
 std::string LatticeModel::getPixelName(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varSiteName[t] : std::string();
+    return typeField(varSiteName, t);
 }
-
 void LatticeModel::setPixelName(int t, const std::string& name) {
-    const UiLock hold(*this);
-    if (isTypeSlot(t)) {
-        varSiteName[t] = name;
-    }
+    setTypeField(varSiteName, t, name);
 }
 
 double LatticeModel::getPixelColorR(int t) const {
@@ -431,17 +426,11 @@ int LatticeModel::getNumRules() const {
 }
 
 std::string LatticeModel::getRuleName(int r) const {
-    const UiLock hold(*this);
-    return isRule(r) ? varRuleName[r] : std::string();
+    return ruleField(varRuleName, r);
 }
-
 void LatticeModel::setRuleName(int r, const std::string& name) {
-    const UiLock hold(*this);
-    if (isRule(r)) {
-        varRuleName[r] = name;
-    }
+    setRuleField(varRuleName, r, name);
 }
-
 int LatticeModel::getRuleType(int r) const {
     return ruleField(varRuleType, r);
 }

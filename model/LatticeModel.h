@@ -237,7 +237,7 @@ private:
         return isTypeSlot(t) ? field[t] : T{};
     }
     template <class T>
-    void setTypeField(T (&field)[MaxPixelTypes], int t, T value) {
+    void setTypeField(T (&field)[MaxPixelTypes], int t, const T& value) {
         const UiLock hold(*this);
         if (isTypeSlot(t)) {
             field[t] = value;
@@ -253,7 +253,7 @@ private:
         return isRule(r) ? field[r][k] : 0;
     }
     template <class T>
-    void setRuleField(T (&field)[MaxRules], int r, T value) {
+    void setRuleField(T (&field)[MaxRules], int r, const T& value) {
         const UiLock hold(*this);
         if (isRule(r)) {
             field[r] = value;

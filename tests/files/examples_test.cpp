@@ -76,7 +76,7 @@ const Example kExampleTable[] = {
          EXPECT_GT(share[1], 0.2) << "regrown trees";
          EXPECT_GT(share[2], 0.0) << "fire still burning";
      }},
-    {"cyclic-species-rock-paper-scissors.quorlith", 400,
+    {"cyclic-dominance-rock-paper-scissors.quorlith", 400,
      [](const LatticeModel& start, const LatticeModel& end) {
          for (const double share : fractions(end)) {
              EXPECT_GT(share, 0.2) << "all three species coexist";

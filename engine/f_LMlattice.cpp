@@ -6,7 +6,11 @@
 // differs only in work that cannot change a result:
 // - neighbour positions come from wrap tables built once per lattice size instead of from a
 //   division per neighbour;
-// - the exponential is memoised per energy change (AcceptanceCache);
+// - a flip's weight is memoised per site type, target type and neighbour types (FlipWeightMemo),
+//   and the exponential per energy change (AcceptanceCache);
+// - facilitation counts add per-type weights from a table built once per sweep;
+// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream), and
+//   the next site's neighbourhood is prefetched while the current attempt runs;
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
@@ -14,7 +18,10 @@
 //   nothing whatever its energies.
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
-// lattices. A copy of the literal algorithm in the tests checks all of this over long runs.
+// lattices. Rejected alternatives, measured: producing random values between attempts instead of
+// in bursts (slower: the chain then stalls with every mispredicted branch), computing every flip
+// without early exits (more memo misses), packing the neighbours before the count (no gain).
+// A copy of the literal algorithm in the tests checks all of this over long runs.
 
 #include "f_LMlattice.h"
 

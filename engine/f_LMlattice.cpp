@@ -456,9 +456,12 @@ void FlipWeightMemo::prepare(const ModelArrays& m, int iMax, int jMax) {
     // The weights depend on the constants, the fields and, through the trial positions, on
     // whether the lattice is 1 wide; they cannot change during a sweep.
     const bool oneWide = iMax == 1 || jMax == 1;
+    // Bit patterns, not values: -0.0 and 0.0 may give different sums, and NaN never equals.
+    // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
     const bool same = oneWide == oneWide_ &&
                       std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
                       std::memcmp(fields_, m.siteField, sizeof fields_) == 0;
+    // NOLINTEND(bugprone-suspicious-memory-comparison)
     if (same) {
         return;
     }

@@ -86,7 +86,7 @@ public:
     AcceptanceCache();
     double weight(double dE) {
         const auto bits = std::bit_cast<uint64_t>(dE);
-        const unsigned slot =
+        const auto slot =
             static_cast<unsigned>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
         if (key_[slot] != bits) {
             key_[slot] = bits;
@@ -117,7 +117,7 @@ public:
         for (int n = 0; n < 8; ++n) {
             key |= static_cast<uint64_t>(v[n]) << (8 + 4 * n);
         }
-        const unsigned slot =
+        const auto slot =
             static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
         if (key_[slot] != key) {
             key_[slot] = key;

@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 // The temporary file lives in the target's folder, so that rename() stays within one file system
 // and replaces the target atomically. It is created with O_EXCL under a name unique to this process
@@ -16,7 +16,7 @@ namespace quorlith {
 namespace {
 
 std::string withError(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
+    return what + ": " + std::generic_category().message(error);
 }
 
 std::atomic<unsigned> tempCounter{0};

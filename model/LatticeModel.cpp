@@ -28,11 +28,7 @@ void LatticeModel::lockForSweep() {
 
 // ---- Creation and teardown ----
 
-LatticeModel::LatticeModel() {
-    for (auto& name : varSiteName) {
-        name.clear();
-    }
-}
+LatticeModel::LatticeModel() = default;
 
 LatticeModel::~LatticeModel() {
     shutdownRunLoop();

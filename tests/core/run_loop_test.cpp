@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 // Generous limits for waiting on events: they bound a hang, they measure no speed.
 constexpr auto kPatience = 20s;
+// Speed 1 pauses for ten thousand million counted iterations: 4.6 s here, seconds on the fastest
+// machine. A loop that cut such a pause short answers well within this; one that did not, never.
+constexpr auto kShorterThanAPause = 1s;
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -125,13 +128,12 @@ TEST(RunLoopTest, NewLatticeEndsTheLoop) {
 }
 
 TEST(RunLoopTest, QuittingDoesNotWaitForAPause) {
-    // Speed 1 pauses for ten thousand million iterations: many seconds on any machine.
     auto m = runningIsing(1);
     m->runLatticeModel();
     ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));  // the pause has begun
     auto destroyed =
         std::async(std::launch::async, [model = std::move(m)]() mutable { model.reset(); });
-    EXPECT_EQ(destroyed.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(destroyed.wait_for(kShorterThanAPause), std::future_status::ready);
 }
 
 TEST(RunLoopTest, RaisingTheSpeedShortensThePauseUnderWay) {
@@ -141,7 +143,7 @@ TEST(RunLoopTest, RaisingTheSpeedShortensThePauseUnderWay) {
     std::this_thread::sleep_for(10ms);
     EXPECT_EQ(m->sweeps(), 1) << "still pausing";
     m->setSimulationSpeed(INT_MAX);
-    EXPECT_TRUE(waitFor([&] { return m->sweeps() > 3; }));
+    EXPECT_TRUE(waitFor([&] { return m->sweeps() > 3; }, kShorterThanAPause));
 }
 
 TEST(RunLoopTest, UiCallsWaitForAtMostOneSweepAtFullSpeed) {

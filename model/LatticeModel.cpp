@@ -195,19 +195,18 @@ void LatticeModel::setPixelName(int t, const std::string& name) {
     setTypeField(varSiteName, t, name);
 }
 
+double LatticeModel::colorComponent(int t, int c) const {
+    const UiLock hold(*this);
+    return isTypeSlot(t) ? varSiteColor[t][c] : 0.0;
+}
 double LatticeModel::getPixelColorR(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varSiteColor[t][0] : 0.0;
+    return colorComponent(t, 0);
 }
-
 double LatticeModel::getPixelColorG(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varSiteColor[t][1] : 0.0;
+    return colorComponent(t, 1);
 }
-
 double LatticeModel::getPixelColorB(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varSiteColor[t][2] : 0.0;
+    return colorComponent(t, 2);
 }
 
 void LatticeModel::setPixelColor(int t, double r, double g, double b) {

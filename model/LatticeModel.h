@@ -266,6 +266,8 @@ private:
         }
     }
 
+    /// Red (0), green (1) or blue (2) of type t.
+    double colorComponent(int t, int c) const;
     using Matrix = double[MaxPixelTypes][MaxPixelTypes];
     double matrixEntry(const Matrix& matrix, int a, int b) const;
     /// Sets [a][b] and [b][a]: both matrices stay symmetric.

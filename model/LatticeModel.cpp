@@ -535,11 +535,6 @@ void LatticeModel::setPaintbrushColor(int t) {
     varPaintbrushColor = t;
 }
 
-int LatticeModel::getPaintbrushColor() const {
-    const UiLock hold(*this);
-    return varPaintbrushColor;
-}
-
 void LatticeModel::setPauseWhilePaint(int value) {
     const UiLock hold(*this);
     varPauseWhilePaint = value;

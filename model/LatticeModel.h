@@ -148,7 +148,6 @@ public:
     /// Simulation speed: the post-sweep pause spins about 1e10 / s times; s <= 0 counts as 1.
     void setSimulationSpeed(int s);
     int getState() const { return varMyState.load(); }
-    int getSimulationSpeed() const { return varDelayAfterCycle.load(); }
     /// One sweep of iMax x jMax + 1 attempts and the history update, exactly as the run loop does
     /// it, on the calling thread and without a pause (benchmarks, tests, batch runs).
     void sweepOnce();
@@ -165,7 +164,6 @@ public:
     // ---- Painting (UI thread) ----
 
     void setPaintbrushColor(int t);
-    int getPaintbrushColor() const;
     void setPauseWhilePaint(int value);
     void setFullScreen(int value);
     /// Paints site (i, j) with the brush type: the site shows it at full strength at once, with

@@ -1,5 +1,6 @@
 #include "LatticeModel.h"
 
+#include <cmath>
 #include <utility>
 
 #include "HistoryRow.h"
@@ -558,6 +559,124 @@ void LatticeModel::paintSite(int i, int j) {
         }
     }
     requestRedraw();
+}
+
+// ---- Paint strokes and keys ----
+
+void LatticeModel::setDrawGeometry(double width, double height) {
+    const UiLock hold(*this);
+    varMyWidth = width;
+    varMyHeight = height;
+    varSiteSpacing = varImax > 0 ? width / varImax : 0.0;
+}
+
+void LatticeModel::beginPaintStroke(double x, double y) {
+    {
+        const UiLock hold(*this);
+        if (varMyState.load() == ModelStateNone) {
+            return;
+        }
+        if (varPauseWhilePaint == 1) {
+            varMyStateBeforePainting = varMyState.load();
+            varMyState.store(ModelStatePaintPause);
+        }
+        varPainting = 1;
+        varIHoverLast = -1;
+        varJHoverLast = -1;
+    }
+    continuePaintStroke(x, y);
+}
+
+namespace {
+
+/// Lattice index of a pointer coordinate: clamped below the view's far edge, floored, then
+/// negative cells to 0 and cells past the lattice wrapped into it.
+int strokeIndex(double p, double viewSide, double spacing, int count) {
+    if (p >= viewSide) {
+        p = viewSide - 1.0;
+    }
+    // Tested before the conversion, so that a point far left of or below the view stays defined.
+    const double cell = std::floor(p / spacing);
+    if (cell < 0.0) {
+        return 0;
+    }
+    const int k = static_cast<int>(cell);
+    return k > count - 1 ? k % count : k;
+}
+
+}  // namespace
+
+void LatticeModel::continuePaintStroke(double x, double y) {
+    int i = 0;
+    int j = 0;
+    {
+        const UiLock hold(*this);
+        // Nothing drawn yet gives no geometry to map the point with.
+        if (varPainting != 1 || !(varSiteSpacing > 0.0) || !std::isfinite(varSiteSpacing) ||
+            std::isnan(x) || std::isnan(y)) {
+            return;
+        }
+        i = strokeIndex(x, varMyWidth, varSiteSpacing, varImax);
+        j = strokeIndex(y, varMyHeight, varSiteSpacing, varJmax);
+        if (i == varIHoverLast && j == varJHoverLast) {
+            return;
+        }
+        varIHoverLast = i;
+        varJHoverLast = j;
+    }
+    paintSite(i, j);
+}
+
+void LatticeModel::endPaintStroke() {
+    bool resume = false;
+    {
+        const UiLock hold(*this);
+        if (varPainting != 1) {
+            return;
+        }
+        varPainting = 0;
+        if (varPauseWhilePaint == 1) {
+            resume = varMyStateBeforePainting == ModelStateRunning;
+            if (!resume) {
+                varMyState.store(varMyStateBeforePainting);
+            }
+        }
+    }
+    if (resume) {
+        runLatticeModel();  // sets ModelStateRunning itself
+    }
+}
+
+int LatticeModel::getPainting() const {
+    const UiLock hold(*this);
+    return varPainting;
+}
+
+int LatticeModel::getFullScreen() const {
+    const UiLock hold(*this);
+    return varInFullScreen;
+}
+
+void LatticeModel::spaceKeyPressed() {
+    if (getFullScreen() != 1) {
+        return;
+    }
+    if (varMyState.load() != ModelStateRunning) {
+        runLatticeModel();
+    } else {
+        stopLatticeModel();
+    }
+}
+
+bool LatticeModel::escapeKeyPressed() {
+    if (getFullScreen() != 1) {
+        return false;
+    }
+    if (varMyState.load() == ModelStateRunning) {
+        stopLatticeModel();
+    }
+    setFullScreen(0);
+    return true;
 }
 
 // ---- Run loop ----

@@ -155,6 +155,8 @@ public:
     void shutdownRunLoop();
     /// Most run loops ever seen at work at the same time (a diagnostic; it must stay at most 1).
     int peakConcurrentRunLoops() const { return peakLoops_.load(); }
+    /// Run loops at work now: 0 once a loop has decided to exit (a diagnostic). Any thread.
+    int activeRunLoops() const { return activeLoops_.load(); }
 
     // ---- History (UI thread) ----
 
@@ -169,6 +171,33 @@ public:
     /// Paints site (i, j) with the brush type: the site shows it at full strength at once, with
     /// no trace of the types it held before. Then requests a redraw.
     void paintSite(int i, int j);
+
+    // ---- Paint strokes and keys: the view's events, which change the state together with the
+    // run loop (UI thread). Points are in view units with the origin at the bottom-left. ----
+
+    /// Stores the geometry of a draw: the view's width and height; the cell side becomes
+    /// width / iMax. Painting maps pointer positions with the geometry of the last draw.
+    void setDrawGeometry(double width, double height);
+    /// Mouse down. Without a lattice nothing happens. With pause-while-paint on, the state is
+    /// saved and becomes ModelStatePaintPause (a running loop ends at its next check). Then a
+    /// stroke starts and the site under (x, y) is painted.
+    void beginPaintStroke(double x, double y);
+    /// Drag: during a stroke, paints the site under (x, y), clamped into the view and wrapped into
+    /// the lattice (the rows drawn above the lattice repeat it), unless this stroke painted it
+    /// last.
+    void continuePaintStroke(double x, double y);
+    /// Mouse up: ends the stroke. With pause-while-paint on, the saved state comes back, and a run
+    /// loop starts when it was ModelStateRunning.
+    void endPaintStroke();
+    /// 1 from the start of a stroke to its end.
+    int getPainting() const;
+    int getFullScreen() const;
+    /// Space bar: in full screen, starts a stopped simulation or stops a running one; ignored
+    /// outside full screen.
+    void spaceKeyPressed();
+    /// Escape: in full screen, stops a running simulation and clears the full-screen flag.
+    /// Returns whether the view must now leave full screen (false outside full screen).
+    bool escapeKeyPressed();
 
     /// Sets what a redraw request does (the view posts a repaint). It is called from the UI
     /// thread and from the run loop, without the model's mutex, and must not wait for the UI

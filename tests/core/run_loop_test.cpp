@@ -76,6 +76,7 @@ TEST(RunLoopTest, RunsSweepsAndStopsAfterTheCurrentOne) {
     EXPECT_EQ(m->sweeps(), after);
     EXPECT_EQ(m->getState(), ModelStateReady);
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
+    EXPECT_EQ(m->getSweepCount(), after);  // one redraw request per sweep
 }
 
 TEST(RunLoopTest, StopDuringASweepEndsItEarly) {

@@ -838,38 +838,49 @@ int64_t LatticeModel::pauseBound(int s) {
     return (INT64_C(10000000000) / speed) ^ 10;
 }
 
-namespace {
-
-// Stand-ins for a model's quit flag and speed while the spin is timed, so that no model's quit
-// can cut the measurement short.
-std::atomic<bool> spinQuit{false};
-std::atomic<int> spinSpeed{1};
-
-/// Nanoseconds that one iteration of the counted spin takes on this processor: the pause waits
-/// for as long as that spin would run. The loop is the spin's own (two relaxed atomic loads and
-/// a compare); the best of a few runs leaves out time lost to preemption.
-double measureSpinIteration(const std::atomic<bool>& quit, const std::atomic<int>& speed) {
-    constexpr int64_t kIterations = int64_t{1} << 22;  // about 2 ms at 0.5 ns an iteration
-    constexpr int kRuns = 5;
-    double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < kRuns; ++run) {
-        const auto begin = std::chrono::steady_clock::now();
-        int seen = speed.load(std::memory_order_relaxed);
-        int64_t k = 0;
-        for (; k < kIterations && !quit.load(std::memory_order_relaxed); ++k) {
-            const int now = speed.load(std::memory_order_relaxed);
-            if (now != seen) {
-                seen = now;
-            }
+int64_t LatticeModel::countedSpin(int64_t iterations) const {
+    // The pause as it ran before it became a wait, kept to time it: `iterations` turns of the
+    // loop, each reading the quit flag and the speed, a change of speed taking the new bound.
+    int speed = varDelayAfterCycle.load(std::memory_order_relaxed);
+    int64_t bound = iterations - 1;
+    for (int64_t k = 0; k <= bound; ++k) {
+        if (quit_.load(std::memory_order_relaxed)) {
+            return k;
         }
-        const std::chrono::duration<double, std::nano> took =
-            std::chrono::steady_clock::now() - begin;
-        best = std::min(best, took.count() / static_cast<double>(std::max<int64_t>(k, 1)));
+        const int now = varDelayAfterCycle.load(std::memory_order_relaxed);
+        if (now != speed) {
+            speed = now;
+            bound = pauseBound(speed);
+        }
     }
-    return best;
+    return bound + 1;
 }
 
-}  // namespace
+double LatticeModel::spinIterationNanoseconds() const {
+    // Measured once per process, on the first pause: the best of a few runs leaves out time
+    // lost to preemption. A run cut short by quit or a speed change times too few turns to
+    // count, and a pause without any counted run measures again next time.
+    static std::atomic<double> measured{0.0};
+    if (const double known = measured.load(); known > 0.0) {
+        return known;
+    }
+    constexpr int64_t kIterations = int64_t{1} << 24;  // about 10 ms, so the clock is up to speed
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 5; ++run) {
+        const auto begin = std::chrono::steady_clock::now();
+        const int64_t made = countedSpin(kIterations);
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - begin;
+        if (made == kIterations) {
+            best = std::min(best, took.count() / static_cast<double>(made));
+        }
+    }
+    if (!std::isfinite(best)) {
+        return 1.0;  // this pause only; quit or a new speed usually ends it anyway
+    }
+    measured.store(best);
+    return best;
+}
 
 void LatticeModel::pauseAfterSweep() {
     // Stands for a counted spin of pauseBound(s) + 1 iterations, the only throttle of the
@@ -877,7 +888,7 @@ void LatticeModel::pauseAfterSweep() {
     // The speed is watched throughout, as the spin read it at every iteration: a change moves
     // the end to where the spin with the new bound would have stopped, which may be now.
     const auto start = std::chrono::steady_clock::now();
-    static const double iterationNs = measureSpinIteration(spinQuit, spinSpeed);
+    const double iterationNs = spinIterationNanoseconds();
     std::unique_lock<std::mutex> hold(pauseMutex_);
     for (;;) {
         const int speed = varDelayAfterCycle.load();

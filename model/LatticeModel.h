@@ -348,6 +348,10 @@ private:
     void updateHistory();
     void runLoop();
     void pauseAfterSweep();
+    /// The counted spin that the pause's length stands for; returns the iterations made.
+    int64_t countedSpin(int64_t iterations) const;
+    /// How long one iteration of countedSpin takes here, measured once per process.
+    double spinIterationNanoseconds() const;
     void lockForSweep();
     /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
     void endRunLoopAndWait();

@@ -221,8 +221,8 @@ TEST(ModelPreconditionDeathTest, BadCallsStopADebugBuildAndChangeNothingInReleas
     m.initializeLatticeModel(2, 3, 3);
     m.makeNewRule("flip", RuleIrreversibleFlip, 0, 1);
     m.setPaintbrushColor(5);
-    const std::vector<std::byte> before = guarded.image();
     for (const BadCall& bad : kBadCalls) {
+        const std::vector<std::byte> before = guarded.image();
         EXPECT_DEBUG_DEATH(bad.call(m), std::string("precondition of .*") + bad.operation)
             << bad.label;
         EXPECT_TRUE(guarded.image() == before) << bad.label << " changed a byte";

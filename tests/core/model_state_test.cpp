@@ -208,7 +208,7 @@ const BadCall kBadCalls[] = {
     {"LiveConstantRow10",
      [](ModelProbe& m) { m.setPixelIntConstant(10, 0, 1.0); }, "setPixelIntConstant"},
     {"LiveConstantColumn10",
-     [](ModelProbe& m) { m.setPixelIntConstant(0, 10, 1.0); }, "setPixelIntConstant"},
+     [](ModelProbe& m) { m.setPixelIntConstant(0, 10, 2.0); }, "setPixelIntConstant"},
     {"BackupConstantRowMinus1",
      [](ModelProbe& m) { m.setPixelIntConstantBCK(-1, 9, 1.0); }, "setPixelIntConstantBCK"},
     {"PaintTypeNotInUse", [](ModelProbe& m) { m.paintSite(0, 0); }, "paintSite"},

@@ -227,6 +227,8 @@ protected:
     void requestRedraw();
     /// Starts the run loop's thread; a failure throws std::system_error, as std::thread does.
     virtual std::thread startLoopThread(std::function<void()> body);
+    /// UI callers waiting for the model's lock now (a diagnostic for tests). Any thread.
+    int waitingUiCallers() const { return uiWaiters_.load(); }
 
     /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
     static int64_t pauseBound(int s);

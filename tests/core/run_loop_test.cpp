@@ -1,6 +1,11 @@
 // The run loop on its own thread: stopping, restarting, quitting, speed and fairness.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -179,43 +184,70 @@ TEST(RunLoopTest, RaisingTheSpeedShortensThePauseUnderWay) {
     EXPECT_TRUE(waitFor([&] { return m->sweeps() > 3; }, kShorterThanAPause));
 }
 
+/// The processors this process may use, and the first of them alone.
+struct Processors {
+    cpu_set_t allowed;
+    cpu_set_t first;
+    Processors() {
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        int k = 0;
+        while (!CPU_ISSET(k, &allowed)) {
+            ++k;
+        }
+        CPU_ZERO(&first);
+        CPU_SET(k, &first);
+    }
+};
+
 TEST(RunLoopTest, AUiCallerWaitingAtTheEndOfASweepGetsInBeforeTheNext) {
     // One type that keeps every site, persistence 1: a site's history is 1 plus the sweeps done,
-    // and it is updated under the lock. At the end of a few sweeps the loop itself, from its
+    // and it is updated under the lock. At the end of some sweeps the loop itself, from its
     // redraw request, holds the lock until a UI caller waits for it, then lets go and carries
-    // on at full speed. The caller must get in before the loop's next sweep.
+    // on at full speed. The caller must get in before the loop's next sweep. It is woken on the
+    // loop's processor at the lowest priority, so that it gets in only if the loop lets it: a
+    // woken caller on another core, or one that preempts the loop, often wins by itself.
     auto m = std::make_unique<CountingModel>();
     m->initializeLatticeModel(1, 128, 128);
     m->setPixelPersistence(0, 1.0);
     m->reinitHistory(0);
     m->setSimulationSpeed(INT_MAX);
-    constexpr int kRounds = 8;
+    const Processors processors;
+    constexpr int kRounds = 6;
     std::atomic<int> round{0};
-    std::atomic<bool> callerGo{false};
     std::atomic<int> sweepsSeen[kRounds + 1];
     for (auto& seen : sweepsSeen) {
         seen.store(-1);
     }
     std::thread caller([&] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
         for (int r = 1; r <= kRounds; ++r) {
             while (round.load() < r) {
                 std::this_thread::yield();
             }
-            const LatticeModel::UiLock hold(*m);
-            sweepsSeen[r].store(static_cast<int>(m->getMobileHistory(0, 0, 0)) - 1);
+            {
+                const LatticeModel::UiLock hold(*m);
+                sweepsSeen[r].store(static_cast<int>(m->getMobileHistory(0, 0, 0)) - 1);
+            }
+            pthread_setaffinity_np(pthread_self(), sizeof processors.allowed, &processors.allowed);
         }
     });
     std::atomic<int> redraws{0};
     m->setRedrawHook([&] {
         const int done = redraws.fetch_add(1) + 1;
+        if (done == 1) {
+            pthread_setaffinity_np(pthread_self(), sizeof processors.first, &processors.first);
+        }
         if (done % 3 != 0 || done / 3 > kRounds) {
             return;
         }
         const LatticeModel::UiLock hold(*m);
         round.store(done / 3);
+        // Sleeping, not yielding, leaves the loop's place in the scheduler as it was.
         while (m->waitingUiCallers() == 0) {
-            std::this_thread::yield();
+            std::this_thread::sleep_for(50us);
         }
+        pthread_setaffinity_np(caller.native_handle(), sizeof processors.first, &processors.first);
     });
     m->runLatticeModel();
     EXPECT_TRUE(waitFor([&] { return sweepsSeen[kRounds].load() >= 0; }));

@@ -350,10 +350,11 @@ private:
     void updateHistory();
     void runLoop();
     void pauseAfterSweep();
-    /// The counted spin that the pause's length stands for; returns the iterations made.
+    /// The counted spin that the pause's length stands for; returns the turns made.
     int64_t countedSpin(int64_t iterations) const;
-    /// How long one iteration of countedSpin takes here, measured once per process.
-    double spinIterationNanoseconds() const;
+    /// Spins the start of the process's first long pause to time the spin; the turns spun, or
+    /// -1 when the pause ended meanwhile.
+    int64_t spinToCalibrate();
     void lockForSweep();
     /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
     void endRunLoopAndWait();
@@ -368,7 +369,7 @@ private:
     std::atomic<bool> quit_{false};
     std::mutex pauseMutex_;                  // taken to change what ends a pause, then notified
     std::condition_variable pauseWake_;      // wakes the pause: quit, speed change, cutPause_
-    bool cutPause_ = false;                  // guarded by pauseMutex_
+    std::atomic<bool> cutPause_{false};      // changed under pauseMutex_
     std::atomic<bool> redrawsHeld_{false};   // while rebuildWithoutRunLoop builds
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_

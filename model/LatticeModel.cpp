@@ -637,7 +637,9 @@ void LatticeModel::beginPaintStroke(double x, double y) {
         if (varMyState.load() == ModelStateNone) {
             return;
         }
-        if (varPauseWhilePaint == 1) {
+        // A press during a stroke (a second mouse button) keeps the state saved at its start:
+        // saving ModelStatePaintPause would leave the model paused after the stroke.
+        if (varPauseWhilePaint == 1 && varPainting != 1) {
             varMyStateBeforePainting = varMyState.load();
             varMyState.store(ModelStatePaintPause);
         }

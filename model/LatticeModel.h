@@ -196,8 +196,8 @@ public:
     /// width / iMax. Painting maps pointer positions with the geometry of the last draw.
     void setDrawGeometry(double width, double height);
     /// Mouse down. Without a lattice nothing happens. With pause-while-paint on, the state is
-    /// saved and becomes ModelStatePaintPause (a running loop ends at its next check). Then a
-    /// stroke starts and the site under (x, y) is painted.
+    /// saved and becomes ModelStatePaintPause (a running loop ends at its next check), unless a
+    /// stroke is under way. Then a stroke starts and the site under (x, y) is painted.
     void beginPaintStroke(double x, double y);
     /// Drag: during a stroke, paints the site under (x, y), clamped into the view and wrapped into
     /// the lattice (the rows drawn above the lattice repeat it), unless this stroke painted it

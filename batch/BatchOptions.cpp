@@ -42,8 +42,8 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
             o.help = true;
             return parsed;
         }
-        bool* const seen = arg == "--sweeps" ? &seenSweeps
-                           : arg == "--out"  ? &seenOut
+        bool* const seen = arg == "--sweeps"  ? &seenSweeps
+                           : arg == "--out"   ? &seenOut
                            : arg == "--every" ? &seenEvery
                                               : nullptr;
         if (seen != nullptr && k + 1 >= argc) {

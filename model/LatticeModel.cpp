@@ -569,7 +569,8 @@ int LatticeModel::getAccessibleRule(int t, int k) const {
 
 double LatticeModel::getMobileHistory(int t, int i, int j) const {
     const UiLock hold(*this);
-    return typeSlotOk(t, Where::current()) && precondition(isSiteInUse(i, j), "a site of the lattice")
+    return typeSlotOk(t, Where::current()) &&
+                   precondition(isSiteInUse(i, j), "a site of the lattice")
                ? varMobileHistory[t][i][j]
                : 0.0;
 }

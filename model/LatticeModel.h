@@ -291,7 +291,8 @@ private:
         return precondition(isRule(r), "an existing rule index", where);
     }
     template <class T>
-    T typeField(const T (&field)[MaxPixelTypes], int t, const Where& where = Where::current()) const {
+    T typeField(const T (&field)[MaxPixelTypes], int t,
+                const Where& where = Where::current()) const {
         const UiLock hold(*this);
         return typeSlotOk(t, where) ? field[t] : T{};
     }
@@ -367,10 +368,10 @@ private:
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
     std::atomic<bool> quit_{false};
-    std::mutex pauseMutex_;                  // taken to change what ends a pause, then notified
-    std::condition_variable pauseWake_;      // wakes the pause: quit, speed change, cutPause_
-    std::atomic<bool> cutPause_{false};      // changed under pauseMutex_
-    std::atomic<bool> redrawsHeld_{false};   // while rebuildWithoutRunLoop builds
+    std::mutex pauseMutex_;                 // taken to change what ends a pause, then notified
+    std::condition_variable pauseWake_;     // wakes the pause: quit, speed change, cutPause_
+    std::atomic<bool> cutPause_{false};     // changed under pauseMutex_
+    std::atomic<bool> redrawsHeld_{false};  // while rebuildWithoutRunLoop builds
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_
     std::atomic<int> activeLoops_{0};

@@ -124,8 +124,7 @@ void writeFileText(const std::filesystem::path& path, const std::string& text) {
 }
 
 std::string bondedPairText() {
-    return readFileText(std::filesystem::path(QUORLITH_FILES_TEST_DATA) /
-                        "bonded_pair.quorlith");
+    return readFileText(std::filesystem::path(QUORLITH_FILES_TEST_DATA) / "bonded_pair.quorlith");
 }
 
 void buildBondedPair(LatticeModel& m) {

@@ -4,11 +4,11 @@
 #include <bit>
 #include <chrono>
 #include <climits>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -205,8 +205,9 @@ TEST(SystemFileReader, RefusesAFileLargerThanAnySystemBeforeReadingIt) {
     LogCapture log;
     const ReadOutcome outcome = openSystemFile(huge, *model);
     EXPECT_FALSE(outcome.opened);
-    const std::string reason = "the file is larger than 67108864 bytes, more than any system "
-                               "needs (67108865 bytes or more)";
+    const std::string reason =
+        "the file is larger than 67108864 bytes, more than any system "
+        "needs (67108865 bytes or more)";
     EXPECT_EQ(outcome.reason, reason);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"system file refused: " + reason});
     EXPECT_EQ(snapshotOf(*model), before);

@@ -35,6 +35,7 @@ public:
     using LatticeModel::varSiteField;
     using LatticeModel::varSiteMasqueradeAs;
     using LatticeModel::varSiteValues;
+    using LatticeModel::waitingUiCallers;
 
     int redraws() const { return redraws_.load(); }
 

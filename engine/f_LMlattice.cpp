@@ -333,10 +333,13 @@ void prepareFacilitationWeights(SweepScratch& s, const ModelArrays& m) {
     }
 }
 
-void prepareTables(SweepScratch& s, int iMax, int jMax) {
+/// Rebuilds the wrap tables and empties the flip memo when the shape differs from the last
+/// sweep's: a memoised flip weight depends on which neighbour positions are the site itself.
+void prepareForShape(SweepScratch& s, int iMax, int jMax) {
     if (s.preparedIMax == iMax && s.preparedJMax == jMax) {
         return;
     }
+    s.flipMemo.clear();
     for (int i = 0; i < iMax; ++i) {
         s.iPlus[i] = fn_pbc(i + 1, iMax);
         s.iMinus[i] = fn_pbc(i - 1, iMax);
@@ -452,14 +455,12 @@ void FlipWeightMemo::clear() {
     }
 }
 
-void FlipWeightMemo::prepare(const ModelArrays& m, int iMax, int jMax) {
-    // The weights depend on the constants, the fields and, through the trial positions, on
-    // whether the lattice is 1 wide; they cannot change during a sweep.
-    const bool oneWide = iMax == 1 || jMax == 1;
+void FlipWeightMemo::prepare(const ModelArrays& m) {
+    // The weights depend on the constants and the fields, which cannot change during a sweep
+    // (the shape is the caller's to watch).
     // Bit patterns, not values: -0.0 and 0.0 may give different sums, and NaN never equals.
     // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
-    const bool same = oneWide == oneWide_ &&
-                      std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
+    const bool same = std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
                       std::memcmp(fields_, m.siteField, sizeof fields_) == 0;
     // NOLINTEND(bugprone-suspicious-memory-comparison)
     if (same) {
@@ -467,15 +468,14 @@ void FlipWeightMemo::prepare(const ModelArrays& m, int iMax, int jMax) {
     }
     std::memcpy(constants_, m.interactionConstants, sizeof constants_);
     std::memcpy(fields_, m.siteField, sizeof fields_);
-    oneWide_ = oneWide;
     clear();
 }
 
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState) {
-    prepareTables(scratch, iMax, jMax);
+    prepareForShape(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
-    scratch.flipMemo.prepare(arrays, iMax, jMax);
+    scratch.flipMemo.prepare(arrays);
     prepareFacilitationWeights(scratch, arrays);
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.

@@ -108,8 +108,10 @@ private:
 class FlipWeightMemo {
 public:
     FlipWeightMemo();
-    /// Empties the memo if the constants, fields or the 1-wide shape differ from the last call.
-    void prepare(const ModelArrays& arrays, int iMax, int jMax);
+    /// Empties the memo if the constants or fields differ from the last call.
+    void prepare(const ModelArrays& arrays);
+    /// Empties the memo (the caller saw the lattice's shape change).
+    void clear();
 
     template <class Compute>
     double weight(int t, int target, const int v[8], Compute compute) {
@@ -129,15 +131,14 @@ public:
 private:
     static constexpr int kLog2Size = 12;
     static constexpr uint64_t kValid = uint64_t{1} << 63;
-    void clear();
     uint64_t key_[1 << kLog2Size];
     double weight_[1 << kLog2Size] = {};
     double constants_[MaxPixelTypes][MaxPixelTypes] = {};
     double fields_[MaxPixelTypes] = {};
-    bool oneWide_ = false;
 };
 
-/// Per-lattice-size wrap tables and the acceptance cache that a sweep reuses. Owned by the model.
+/// Per-lattice-size wrap tables and the caches that a sweep reuses. Owned by the model. Everything
+/// here that depends on the lattice's shape is rebuilt or emptied whenever the shape changes.
 struct SweepScratch {
     int iPlus[MaxLatticeSide], iMinus[MaxLatticeSide];
     int jPlus[MaxLatticeSide], jMinus[MaxLatticeSide];

@@ -1,6 +1,7 @@
 // The optimised sweep against the literal algorithm kept in literal_engine.cpp: many sweeps of
-// every sample system, on ordinary and degenerate lattice shapes, must give the same lattice, the
-// same histories and leave the random source in the same place.
+// every sample system, on ordinary and degenerate lattice shapes, on one model remade through
+// shapes and on systems opened over a model that has run, must give the same lattice, the same
+// histories and leave the random source in the same place.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "files/SystemFileReader.h"
+#include "files/SystemFileWriter.h"
 #include "literal_engine.h"
 #include "model_probe.h"
 #include "sample_systems.h"
@@ -43,6 +46,39 @@ void expectSameState(const ModelProbe& model, const LiteralSystem& literal,
     }
 }
 
+/// Persistences that make negative histories and -0.0 for absent types, so that the history
+/// comparison sees signs as well as values.
+void setTestPersistences(LatticeModel& model) {
+    for (int t = 0; t < model.getNumPixelTypes(); ++t) {
+        model.setPixelPersistence(t, t % 3 == 2 ? -0.5 : 0.25 + 0.07 * t);
+    }
+}
+
+std::string shapeName(int iMax, int jMax) {
+    return std::to_string(iMax) + "x" + std::to_string(jMax);
+}
+
+/// Runs `sweeps` sweeps of the model and of a literal copy of it from the same random state, and
+/// expects the same lattice, histories and random-source position. Leaves the source where the
+/// model's sweeps left it, so that later stages go on from there.
+void expectSweepsMatchLiteral(ModelProbe& model, int sweeps, const std::string& where) {
+    auto literal = copyOf(model);
+    const Ran0 start = fRan0Source();
+    for (int s = 0; s < sweeps; ++s) {
+        literalSweep(*literal);
+    }
+    Ran0 afterLiteral = fRan0Source();
+    fRan0Source() = start;
+    for (int s = 0; s < sweeps; ++s) {
+        model.sweepOnce();
+    }
+    expectSameState(model, *literal, where);
+    Ran0 afterModel = fRan0Source();
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(afterModel.nextRaw(), afterLiteral.nextRaw()) << where << " draw " << k;
+    }
+}
+
 class DeterminismTest : public ::testing::TestWithParam<samples::NamedSystem> {};
 
 TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
@@ -53,34 +89,62 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
         auto model = std::make_unique<ModelProbe>();
         GetParam().build(*model, 8);
         model->initializeLatticeModel(-1, shape.iMax, shape.jMax);
-        for (int t = 0; t < model->getNumPixelTypes(); ++t) {
-            // Negative persistences make negative histories and -0.0 for absent types.
-            model->setPixelPersistence(t, t % 3 == 2 ? -0.5 : 0.25 + 0.07 * t);
-        }
+        setTestPersistences(*model);
         if (shape.anyFacilitator) {
             // FacPixel -1 counts the neighbours of every type that does not masquerade.
             for (int r = 0; r < model->getNumRules(); ++r) {
                 model->setRuleFacPixel(r, -1);
             }
         }
-        auto literal = copyOf(*model);
+        expectSweepsMatchLiteral(*model, shape.sweeps,
+                                 GetParam().name + " " + shapeName(shape.iMax, shape.jMax) +
+                                     (shape.anyFacilitator ? " FacPixel -1" : ""));
+    }
+}
 
-        const Ran0 start = fRan0Source();
-        for (int s = 0; s < shape.sweeps; ++s) {
-            literalSweep(*literal);
-        }
-        Ran0 afterLiteral = fRan0Source();
-        fRan0Source() = start;
-        for (int s = 0; s < shape.sweeps; ++s) {
-            model->sweepOnce();
-        }
-        const std::string where = GetParam().name + " " + std::to_string(shape.iMax) + "x" +
-                                  std::to_string(shape.jMax) +
-                                  (shape.anyFacilitator ? " FacPixel -1" : "");
-        expectSameState(*model, *literal, where);
-        for (int k = 0; k < 5; ++k) {
-            ASSERT_EQ(fRan0Source().nextRaw(), afterLiteral.nextRaw()) << where << " draw " << k;
-        }
+// One model remade through shapes keeps its sweep caches: whatever depends on the shape must not
+// survive a remake. Each stage is compared on its own, since the next remake's random refill
+// would overwrite a wrong lattice.
+TEST_P(DeterminismTest, RemadeModelMatchesLiteralAfterEveryShape) {
+    const Shape stages[] = {{1, 1, 99},   {1, 9, 99},   {7, 1, 99}, {2, 2, 99},  {254, 254, 3},
+                            {9, 1, 99},   {1, 9, 99},   {1, 1, 99}, {3, 256, 5}, {256, 3, 5},
+                            {2, 1, 99},   {1, 2, 99},   {2, 2, 99}};
+    auto model = std::make_unique<ModelProbe>();
+    GetParam().build(*model, 8);
+    setTestPersistences(*model);
+    std::string where = GetParam().name + " remade";
+    for (const Shape& stage : stages) {
+        model->initializeLatticeModel(-1, stage.iMax, stage.jMax);
+        where += ' ';
+        where += shapeName(stage.iMax, stage.jMax);
+        expectSweepsMatchLiteral(*model, stage.sweeps, where);
+    }
+}
+
+// Opening a file replaces the system and its shape under a model that has already run.
+TEST_P(DeterminismTest, SystemOpenedAfterARunMatchesLiteral) {
+    struct Case {
+        int runIMax, runJMax, fileIMax, fileJMax;
+    };
+    const Case cases[] = {{1, 9, 7, 1}, {1, 1, 1, 9}, {9, 1, 1, 1}, {2, 2, 1, 5}, {1, 6, 2, 2}};
+    for (const Case& c : cases) {
+        auto saved = std::make_unique<ModelProbe>();
+        GetParam().build(*saved, 8);
+        setTestPersistences(*saved);
+        saved->initializeLatticeModel(-1, c.fileIMax, c.fileJMax);
+        const SystemText file = writeSystemText(*saved);
+        ASSERT_TRUE(file.fault.empty()) << file.fault;
+
+        auto model = std::make_unique<ModelProbe>();
+        GetParam().build(*model, 8);
+        setTestPersistences(*model);
+        model->initializeLatticeModel(-1, c.runIMax, c.runJMax);
+        const std::string where = GetParam().name + " run " + shapeName(c.runIMax, c.runJMax) +
+                                  ", then opened " + shapeName(c.fileIMax, c.fileJMax);
+        expectSweepsMatchLiteral(*model, 99, where);
+        const ReadOutcome opened = readSystemText(file.text, *model);
+        ASSERT_TRUE(opened.opened) << where << ": " << opened.reason;
+        expectSweepsMatchLiteral(*model, 99, where);
     }
 }
 

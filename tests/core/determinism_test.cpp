@@ -106,9 +106,9 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
 // survive a remake. Each stage is compared on its own, since the next remake's random refill
 // would overwrite a wrong lattice.
 TEST_P(DeterminismTest, RemadeModelMatchesLiteralAfterEveryShape) {
-    const Shape stages[] = {{1, 1, 99},   {1, 9, 99},   {7, 1, 99}, {2, 2, 99},  {254, 254, 3},
-                            {9, 1, 99},   {1, 9, 99},   {1, 1, 99}, {3, 256, 5}, {256, 3, 5},
-                            {2, 1, 99},   {1, 2, 99},   {2, 2, 99}};
+    const Shape stages[] = {{1, 1, 99}, {1, 9, 99}, {7, 1, 99}, {2, 2, 99},  {254, 254, 3},
+                            {9, 1, 99}, {1, 9, 99}, {1, 1, 99}, {3, 256, 5}, {256, 3, 5},
+                            {2, 1, 99}, {1, 2, 99}, {2, 2, 99}};
     auto model = std::make_unique<ModelProbe>();
     GetParam().build(*model, 8);
     setTestPersistences(*model);

@@ -605,6 +605,15 @@ void LatticeModel::sweepOnce() {
     sweepAndUpdateHistory(false);
 }
 
+void LatticeModel::sweepOnceWithoutHistory() {
+    const UiLock hold(*this);
+    if (varImax < 1 || varJmax < 1) {
+        return;
+    }
+    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_, nullptr,
+                ModelStateRunning);
+}
+
 void LatticeModel::setSimulationSpeed(int s) {
     varDelayAfterCycle.store(s);
 }

@@ -148,6 +148,52 @@ TEST_P(DeterminismTest, SystemOpenedAfterARunMatchesLiteral) {
     }
 }
 
+// Skipping the history update must not change what the sweeps draw or write.
+TEST_P(DeterminismTest, SweepWithoutHistoryDrawsAndWritesTheSame) {
+    const Ran0 start = fRan0Source();
+    auto withHistory = std::make_unique<ModelProbe>();
+    GetParam().build(*withHistory, 24);
+    setTestPersistences(*withHistory);
+    fRan0Source() = start;
+    auto without = std::make_unique<ModelProbe>();
+    GetParam().build(*without, 24);
+    setTestPersistences(*without);
+    const auto historyAtStart = copyOf(*without);
+
+    const Ran0 beforeSweeps = fRan0Source();
+    for (int s = 0; s < 41; ++s) {
+        withHistory->sweepOnce();
+    }
+    Ran0 afterWithHistory = fRan0Source();
+    fRan0Source() = beforeSweeps;
+    for (int s = 0; s < 41; ++s) {
+        without->sweepOnceWithoutHistory();
+    }
+    Ran0 afterWithout = fRan0Source();
+
+    const std::string where = GetParam().name + " without history";
+    const LatticeModel::UiLock holdWith(*withHistory);
+    const LatticeModel::UiLock holdWithout(*without);
+    int historyChanges = 0;
+    for (int i = 0; i < 24; ++i) {
+        for (int j = 0; j < 24; ++j) {
+            ASSERT_EQ(without->varSiteValues[i][j], withHistory->varSiteValues[i][j])
+                << where << " site " << i << "," << j;
+            for (int t = 0; t < without->varNumSiteTypes; ++t) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(without->varMobileHistory[t][i][j]),
+                          std::bit_cast<uint64_t>(historyAtStart->history[t][i][j]))
+                    << where << ": the history was updated, type " << t << " at " << i << "," << j;
+                historyChanges +=
+                    withHistory->varMobileHistory[t][i][j] != historyAtStart->history[t][i][j];
+            }
+        }
+    }
+    EXPECT_GT(historyChanges, 0) << where << ": the sweeps with history changed none of it";
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(afterWithout.nextRaw(), afterWithHistory.nextRaw()) << where << " draw " << k;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleSystems, DeterminismTest, ::testing::ValuesIn(samples::allSystems()),
                          [](const auto& info) { return info.param.name; });
 

@@ -25,6 +25,7 @@
 
 #include "f_LMlattice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -202,18 +203,28 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     }
 }
 
-template <class Random>
-inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Random& ran) {
+/// The target of a flip of a site of type t by a rule of `type` between A and B, or -1 where
+/// the target is a random type.
+int flipTargetUnlessRandom(int type, int t, int A, int B) {
+    if (type == RuleIrreversibleFlip) {
+        return B;
+    }
     if (A == -1 && B == -1) {
-        return ran.nextInt(numTypes) - 1;
+        return -1;
     }
     if (B == -1) {
-        return t == A ? ran.nextInt(numTypes) - 1 : A;
+        return t == A ? -1 : A;
     }
     if (A == -1) {
-        return t == B ? ran.nextInt(numTypes) - 1 : B;
+        return t == B ? -1 : B;
     }
     return t == A ? B : A;
+}
+
+template <class Random>
+inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) {
+    const int target = flipTargetUnlessRandom(type, t, A, B);
+    return target == -1 ? ran.nextInt(numTypes) - 1 : target;
 }
 
 /// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
@@ -248,20 +259,12 @@ inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ra
     return chooseAfterDisabled(list, count, disabled, k, ran);
 }
 
+/// Applies rule r, chosen for the site (i, j) of type t.
 template <class Neighbours, class Weights, class Random>
-inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours& neighbours,
-                           const Weights& weights, Random& ran) {
+inline void applyRule(const ModelArrays& m, int i, int j, int t, int r,
+                      const Neighbours& neighbours, const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const int self = linearIndex(i, j);
-    const int t = lat[self];
-    const int count = m.accessibleRulesCount[t];
-    if (count <= 0) {
-        return;
-    }
-    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
-    if (r < 0) {
-        return;
-    }
     const int A = m.ruleEndPoints[r][0];
     const int B = m.ruleEndPoints[r][1];
     const double p = m.ruleParameter[r];
@@ -275,12 +278,7 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
         return;
     }
 
-    int target;
-    if (type == RuleReversibleFlip) {
-        target = figureOutFinalSiteType(t, A, B, m.numTypes, ran);
-    } else {
-        target = B == -1 ? ran.nextInt(m.numTypes) - 1 : B;
-    }
+    const int target = flipTarget(type, t, A, B, m.numTypes, ran);
     const double x = ran.next();
     if (!(p > x) || target == t) {
         return;
@@ -301,6 +299,64 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     // The acceptance is a coin toss the branch predictor cannot learn: store without a branch.
     const int accepted = p * w > x;
     lat[self] = t + (target - t) * accepted;
+}
+
+/// The update attempt as the algorithm states it: an enabled rule from the site type's list, then
+/// that rule applied.
+template <class Neighbours, class Weights, class Random>
+inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours& neighbours,
+                           const Weights& weights, Random& ran) {
+    const int t = m.lattice[i][j];
+    const int count = m.accessibleRulesCount[t];
+    if (count <= 0) {
+        return;
+    }
+    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
+    if (r < 0) {
+        return;
+    }
+    applyRule(m, i, j, t, r, neighbours, weights, ran);
+}
+
+/// The same attempt with the sweep's flip plan: a list of enabled rules only is chosen from with
+/// its one draw, and a flip with a direct table is decided by one lookup; everything else takes
+/// the path above.
+template <class Neighbours, class Weights>
+inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
+                         const Neighbours& neighbours, const Weights& weights, Ran0::Stream& ran) {
+    int* lat = &m.lattice[0][0];
+    const int self = linearIndex(i, j);
+    const int t = lat[self];
+    const int count = m.accessibleRulesCount[t];
+    if (count <= 0) {
+        return;
+    }
+    const int* list = m.accessibleRules[t];
+    const int r = plan.allEnabled(t) ? list[ran.nextInt(count) - 1]
+                                     : chooseEnabledRule(list, count, m.ruleDisabled, ran);
+    if (r < 0) {
+        return;
+    }
+    const FlipPlan::DirectFlip& flip = plan.flip(t, r);
+    if (flip.threshold == nullptr) {
+        applyRule(m, i, j, t, r, neighbours, weights, ran);
+        return;
+    }
+    const uint32_t x = ran.nextRaw();
+    int idx[8];
+    neighbours(i, j, idx);
+    int v[8];
+    int key = 0;
+    for (int n = 0; n < 8; ++n) {
+        v[n] = lat[idx[n]];
+        key += flip.keyShare[n][v[n]];
+    }
+    uint32_t threshold = flip.threshold[key];
+    if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        threshold = plan.fill(m, t, r, v, key);
+    }
+    const int accepted = x < threshold;
+    lat[self] = t + (flip.target - t) * accepted;
 }
 
 /// Brings the neighbourhood of the site that the next attempt will most likely update into the
@@ -412,7 +468,7 @@ void fExchangeMove(int i, int j, int iMax, int jMax, int B, int lattice[][MaxLat
 }
 
 int fFigureOutFinalSiteType(int t, int A, int B, int numTypes) {
-    return figureOutFinalSiteType(t, A, B, numTypes, fRan0Source());
+    return flipTarget(RuleReversibleFlip, t, A, B, numTypes, fRan0Source());
 }
 
 void fModelCycle(int i, int j, int iMax, int jMax, int lattice[][MaxLatticeSide], int numTypes,
@@ -471,11 +527,162 @@ void FlipWeightMemo::prepare(const ModelArrays& m) {
     clear();
 }
 
+FlipPlan::FlipPlan() {
+    std::memset(&inputs_, 0, sizeof inputs_);
+    inputs_.numTypes = -1;  // matches no model: the first prepare builds the plan
+}
+
+void FlipPlan::capture(Inputs& in, const ModelArrays& m, int iMax, int jMax) const {
+    std::memset(&in, 0, sizeof in);
+    in.numTypes = m.numTypes;
+    in.noSelfNeighbours = iMax >= 2 && jMax >= 2 ? 1 : 0;
+    std::memcpy(in.ruleType, m.ruleType, sizeof in.ruleType);
+    std::memcpy(in.ruleDisabled, m.ruleDisabled, sizeof in.ruleDisabled);
+    std::memcpy(in.ruleIgnoreEnergy, m.ruleIgnoreEnergy, sizeof in.ruleIgnoreEnergy);
+    std::memcpy(in.ruleEndPoints, m.ruleEndPoints, sizeof in.ruleEndPoints);
+    std::memcpy(in.ruleFacNumAndType, m.ruleFacNumAndType, sizeof in.ruleFacNumAndType);
+    std::memcpy(in.accessibleRules, m.accessibleRules, sizeof in.accessibleRules);
+    std::memcpy(in.accessibleRulesCount, m.accessibleRulesCount, sizeof in.accessibleRulesCount);
+    std::memcpy(in.siteMasqueradeAs, m.siteMasqueradeAs, sizeof in.siteMasqueradeAs);
+    std::memcpy(in.ruleParameter, m.ruleParameter, sizeof in.ruleParameter);
+    std::memcpy(in.siteField, m.siteField, sizeof in.siteField);
+    std::memcpy(in.interactionConstants, m.interactionConstants, sizeof in.interactionConstants);
+}
+
+void FlipPlan::prepare(const ModelArrays& m, int iMax, int jMax) {
+    Inputs now;
+    capture(now, m, iMax, jMax);
+    // Bit patterns, not values: -0.0 and 0.0 may give different sums, and NaN never equals.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    if (std::memcmp(&now, &inputs_, sizeof now) == 0) {
+        return;
+    }
+    std::memcpy(&inputs_, &now, sizeof now);
+    rebuild();
+}
+
+int FlipPlan::classify(int t, int target, int r, int classOf[MaxPixelTypes]) const {
+    const Inputs& in = inputs_;
+    const bool energies = in.ruleIgnoreEnergy[r] != 1;
+    const int facNum = in.ruleFacNumAndType[r][0];
+    const int facPixel = in.ruleFacNumAndType[r][1];
+    struct Signature {
+        uint64_t withSite, withTarget;
+        int facilitation;
+        bool operator==(const Signature&) const = default;
+    };
+    Signature seen[MaxPixelTypes];
+    int classes = 0;
+    for (int u = 0; u < in.numTypes; ++u) {
+        const Signature mine{
+            energies ? std::bit_cast<uint64_t>(in.interactionConstants[t][u]) : 0,
+            energies ? std::bit_cast<uint64_t>(in.interactionConstants[target][u]) : 0,
+            facNum > 0 ? (u == facPixel) + (in.siteMasqueradeAs[u] == facPixel) : 0};
+        int c = 0;
+        while (c < classes && !(seen[c] == mine)) {
+            ++c;
+        }
+        if (c == classes) {
+            seen[classes++] = mine;
+        }
+        classOf[u] = c;
+    }
+    return classes;
+}
+
+void FlipPlan::rebuild() {
+    const Inputs& in = inputs_;
+    for (int t = 0; t < MaxPixelTypes; ++t) {
+        const int count = in.accessibleRulesCount[t];
+        bool enabled = count > 0;
+        for (int k = 0; k < count && k < MaxAccessibleRules; ++k) {
+            enabled = enabled && in.ruleDisabled[in.accessibleRules[t][k]] == 0;
+        }
+        allEnabled_[t] = enabled;
+        for (DirectFlip& flip : flip_[t]) {
+            flip = DirectFlip{};
+        }
+    }
+    if (in.noSelfNeighbours == 0) {
+        return;
+    }
+    int used = 0;
+    int directFlips = 0;
+    for (int t = 0; t < in.numTypes; ++t) {
+        for (int k = 0; k < in.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
+            const int r = in.accessibleRules[t][k];
+            const int type = in.ruleType[r];
+            if (flip_[t][r].threshold != nullptr ||
+                (type != RuleIrreversibleFlip && type != RuleReversibleFlip)) {
+                continue;
+            }
+            const int target =
+                flipTargetUnlessRandom(type, t, in.ruleEndPoints[r][0], in.ruleEndPoints[r][1]);
+            if (target < 0 || target >= MaxPixelTypes || directFlips == kMaxDirectFlips) {
+                continue;
+            }
+            int classOf[MaxPixelTypes] = {};
+            const int classes = classify(t, target, r, classOf);
+            int entries = 1;
+            for (int n = 0; n < 8 && entries <= kTableBudget; ++n) {
+                entries *= classes;
+            }
+            if (entries > kTableBudget - used) {
+                continue;
+            }
+            int(*share)[MaxPixelTypes] = keyShares_[directFlips++];
+            int place = 1;
+            for (int n = 0; n < 8; ++n) {
+                for (int u = 0; u < MaxPixelTypes; ++u) {
+                    share[n][u] = u < in.numTypes ? classOf[u] * place : 0;
+                }
+                place *= classes;
+            }
+            uint32_t* threshold = thresholds_ + used;
+            std::fill(threshold, threshold + entries, kUnknown);
+            used += entries;
+            flip_[t][r] = DirectFlip{threshold, share, target};
+        }
+    }
+}
+
+uint32_t FlipPlan::acceptanceThreshold(double q) {
+    // Scaling by 2^31 is exact, and raw < q 2^31 holds for an integer raw exactly when
+    // raw < ceil(q 2^31). NaN and q <= 0 never accept; q >= 1 accepts every raw value.
+    if (q >= 1.0) {
+        return UINT32_C(1) << 31;
+    }
+    if (q > 0.0) {
+        return static_cast<uint32_t>(std::ceil(q * 2147483648.0));
+    }
+    return 0;
+}
+
+uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int key) {
+    const DirectFlip& flip = flip_[t][r];
+    const int facNum = m.ruleFacNumAndType[r][0];
+    uint32_t threshold = 0;
+    if (facNum <= 0 || facilitationCount(m, v, m.ruleFacNumAndType[r][1]) >= facNum) {
+        // No neighbour position is the site itself: the trial type stands nowhere.
+        constexpr int kNoSite = -1;
+        const int idx[8] = {};
+        const double w =
+            m.ruleIgnoreEnergy[r] == 1
+                ? 1.0
+                : AcceptanceCache::computeWeight(flipEnergyChange(
+                      m.interactionConstants, m.siteField, t, flip.target, v, idx, kNoSite));
+        threshold = acceptanceThreshold(m.ruleParameter[r] * w);
+    }
+    flip.threshold[key] = threshold;
+    return threshold;
+}
+
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState) {
     prepareForShape(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
     scratch.flipMemo.prepare(arrays);
+    scratch.flipPlan.prepare(arrays, iMax, jMax);
     prepareFacilitationWeights(scratch, arrays);
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
@@ -489,7 +696,7 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         const int i = stream.nextInt(iMax) - 1;
         const int j = stream.nextInt(jMax) - 1;
         prefetchNextSite(local, scratch, stream, iMax, jMax);
-        modelCycleCore(local, i, j, neighbours, weights, stream);
+        plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
     }
     return attempts;
 }

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
@@ -145,6 +149,94 @@ TEST_P(DeterminismTest, SystemOpenedAfterARunMatchesLiteral) {
         const ReadOutcome opened = readSystemText(file.text, *model);
         ASSERT_TRUE(opened.opened) << where << ": " << opened.reason;
         expectSweepsMatchLiteral(*model, 99, where);
+    }
+}
+
+// Edits between sweeps reach the next sweep: nothing the sweep prepares from the rules, the
+// constants or the pixel types may outlive a change of them.
+TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
+    using Edit = void (*)(LatticeModel&);
+    const std::pair<const char*, Edit> edits[] = {
+        {"rule 0 parameter", [](LatticeModel& m) { m.setRuleParam(0, 0.37); }},
+        {"field of type 1", [](LatticeModel& m) { m.setPixelField(1, -0.9); }},
+        {"constant 0-1", [](LatticeModel& m) { m.setPixelIntConstant(0, 1, 0.8); }},
+        {"rule 0 FacNum 1 of type 1",
+         [](LatticeModel& m) {
+             m.setRuleFacNum(0, 1);
+             m.setRuleFacPixel(0, 1);
+         }},
+        {"type 0 masquerades as 1", [](LatticeModel& m) { m.setPixelMasqueradeAs(0, 1); }},
+        {"rule 0 ignores energy", [](LatticeModel& m) { m.setRuleIgnoreEnergy(0, 1); }},
+        {"rule 0 disabled", [](LatticeModel& m) { m.setRuleDisabled(0, 1); }},
+        {"rule 0 enabled", [](LatticeModel& m) { m.setRuleDisabled(0, 0); }},
+        {"a new flip to any type",
+         [](LatticeModel& m) {
+             m.makeNewRule("any", RuleIrreversibleFlip, 0, -1);
+             m.setRuleParam(m.getNumRules() - 1, 0.3);
+         }},
+        {"a new pixel type", [](LatticeModel& m) { m.addPixelType(); }},
+        {"rule 0 deleted", [](LatticeModel& m) { m.delRule(0); }},
+    };
+    auto model = std::make_unique<ModelProbe>();
+    GetParam().build(*model, 12);
+    setTestPersistences(*model);
+    std::string where = GetParam().name + " as built";
+    expectSweepsMatchLiteral(*model, 31, where);
+    for (const auto& [name, edit] : edits) {
+        edit(*model);
+        where += ", ";
+        where += name;
+        expectSweepsMatchLiteral(*model, 31, where);
+    }
+}
+
+// The flip plan's integer acceptance: a raw draw below the threshold of q exactly when the
+// deviate raw / 2^31 is below q, as the flip compares them.
+TEST(AcceptanceThreshold, RawBelowThresholdExactlyWhenDeviateBelowQ) {
+    constexpr double kTwo31 = 2147483648.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double qs[] = {0.0,
+                         -0.0,
+                         -0.25,
+                         nan,
+                         -inf,
+                         inf,
+                         1.0,
+                         1.5,
+                         std::nextafter(1.0, 0.0),
+                         0.5,
+                         std::nextafter(0.5, 1.0),
+                         std::nextafter(0.5, 0.0),
+                         12345.0 / kTwo31,
+                         12345.5 / kTwo31,
+                         std::numeric_limits<double>::denorm_min(),
+                         1.0 / kTwo31,
+                         std::nextafter(1.0 / kTwo31, 0.0),
+                         0.3};
+    for (const double q : qs) {
+        const uint32_t threshold = FlipPlan::acceptanceThreshold(q);
+        ASSERT_LE(threshold, UINT32_C(1) << 31) << "q " << q;
+        const double scaled = q * kTwo31;
+        std::vector<uint32_t> raws = {0,
+                                      1,
+                                      2,
+                                      12344,
+                                      12345,
+                                      12346,
+                                      (1U << 30) - 1,
+                                      1U << 30,
+                                      (1U << 30) + 1,
+                                      (1U << 31) - 2,
+                                      (1U << 31) - 1};
+        if (scaled > 1.0 && scaled < kTwo31) {
+            const auto near = static_cast<uint32_t>(scaled);
+            raws.insert(raws.end(), {near - 1, near, near + 1});
+        }
+        for (const uint32_t raw : raws) {
+            const bool deviateBelow = q > raw / kTwo31;
+            EXPECT_EQ(raw < threshold, deviateBelow) << "q " << q << " raw " << raw;
+        }
     }
 }
 

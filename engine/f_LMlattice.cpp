@@ -6,11 +6,14 @@
 // differs only in work that cannot change a result:
 // - neighbour positions come from wrap tables built once per lattice size instead of from a
 //   division per neighbour;
-// - a flip's weight is memoised per site type, target type and neighbour types (FlipWeightMemo),
-//   and the exponential per energy change (AcceptanceCache);
+// - a flip plan, rebuilt whenever the rules, constants, fields, masquerades or the shape class
+//   change (FlipPlan): a list of enabled rules only is chosen from with its one draw, without the
+//   disabled-rule loop; a flip to a fixed target on a lattice of at least 2 x 2 sites is decided by
+//   one integer comparison of the raw draw with a threshold looked up by neighbourhood class;
+// - otherwise a flip's weight is memoised per site type, target type and neighbour types
+//   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
 // - facilitation counts add per-type weights from a table built once per sweep;
-// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream), and
-//   the next site's neighbourhood is prefetched while the current attempt runs;
+// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream);
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
@@ -19,8 +22,12 @@
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
 // lattices. Rejected alternatives, measured: producing random values between attempts instead of
-// in bursts (slower: the chain then stalls with every mispredicted branch), computing every flip
-// without early exits (more memo misses), packing the neighbours before the count (no gain).
+// in bursts (slower: the chain then stalls with every mispredicted branch), also when each attempt
+// shuffles its draws into a queue a few attempts ahead of their use (Ising-like 28-29 ns per
+// attempt against 26); computing every flip without early exits (more memo misses); packing the
+// neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
+// attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
+// guess of the draws in between is often wrong).
 // A copy of the literal algorithm in the tests checks all of this over long runs.
 
 #include "f_LMlattice.h"
@@ -359,24 +366,6 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     lat[self] = t + (flip.target - t) * accepted;
 }
 
-/// Brings the neighbourhood of the site that the next attempt will most likely update into the
-/// cache while this attempt runs: it guesses that this attempt draws twice more (a rule and a
-/// deviate). A wrong guess costs only a useless prefetch; nothing is drawn or written. Issued
-/// before this attempt's branches, the prefetch also survives their mispredictions.
-inline void prefetchNextSite(const ModelArrays& m, const SweepScratch& s,
-                             const Ran0::Stream& stream, int iMax, int jMax) {
-    constexpr int kDrawsOfAnAttempt = 2;
-    uint32_t rawI, rawJ;
-    if (!stream.peekRaw(kDrawsOfAnAttempt, rawI) || !stream.peekRaw(kDrawsOfAnAttempt + 1, rawJ)) {
-        return;
-    }
-    const int i = Ran0::intFromRaw(rawI, iMax) - 1;
-    const int j = Ran0::intFromRaw(rawJ, jMax) - 1;
-    __builtin_prefetch(&m.lattice[s.iMinus[i]][j]);
-    __builtin_prefetch(&m.lattice[i][j]);
-    __builtin_prefetch(&m.lattice[s.iPlus[i]][j]);
-}
-
 /// Per facilitation type P (-1..9) and neighbour type u: how much a neighbour of type u adds to
 /// the count, 1 for u = P plus 1 if u masquerades as P.
 void prepareFacilitationWeights(SweepScratch& s, const ModelArrays& m) {
@@ -695,7 +684,6 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         }
         const int i = stream.nextInt(iMax) - 1;
         const int j = stream.nextInt(jMax) - 1;
-        prefetchNextSite(local, scratch, stream, iMax, jMax);
         plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
     }
     return attempts;

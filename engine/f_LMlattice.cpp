@@ -180,13 +180,10 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     const int partner = idxSelf[n - 1];
     const int typeSelf = lat[self];
     const int typePartner = lat[partner];
-    if (m.pixelImmobile[typeSelf] != 0 || m.pixelImmobile[typePartner] != 0) {
-        return;
-    }
-    if (B != -1 && typePartner != B) {
-        return;
-    }
-    if (typeSelf == typePartner) {
+    // One test, not a branch per condition: on a mixed lattice each is a coin toss.
+    const bool movable = (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0) &
+                         ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
+    if (!movable) {
         return;
     }
     double w = 1.0;
@@ -204,10 +201,10 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
         lat[partner] = typePartner;
         w = weights.exchange(after - before);
     }
-    if (w > u) {
-        lat[self] = typePartner;
-        lat[partner] = typeSelf;
-    }
+    // A coin toss as well: stored without a branch.
+    const int accepted = w > u;
+    lat[self] = typeSelf + (typePartner - typeSelf) * accepted;
+    lat[partner] = typePartner + (typeSelf - typePartner) * accepted;
 }
 
 /// The target of a flip of a site of type t by a rule of `type` between A and B, or -1 where

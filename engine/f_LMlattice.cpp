@@ -359,7 +359,11 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
         return;
     }
     if (flip.threshold == nullptr) {
-        const int target = flip.target >= 0 ? flip.target : ran.nextInt(m.numTypes) - 1;
+        // Whether the target is drawn is a coin toss on a system with random targets.
+        const bool drawn = flip.target < 0;
+        const uint32_t raw = ran.nextRawIf(drawn);
+        const int mask = -static_cast<int>(drawn);
+        const int target = ((Ran0::intFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
         flipTo(m, i, j, t, r, target, neighbours, weights, ran);
         return;
     }

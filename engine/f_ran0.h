@@ -100,6 +100,18 @@ public:
             return *pos_++;
         }
 
+        /// Draws the next raw value if `take`; otherwise only looks at it. Lets a draw that
+        /// happens on a coin toss be made without a branch.
+        uint32_t nextRawIf(bool take) {
+            if (pos_ == end_) {
+                source_.refill();
+                pos_ = source_.ahead_;
+            }
+            const uint32_t value = *pos_;
+            pos_ += static_cast<int>(take);
+            return value;
+        }
+
     private:
         Ran0& source_;
         const uint32_t* pos_;

@@ -13,7 +13,8 @@
 // - otherwise a flip's weight is memoised per site type, target type and neighbour types
 //   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
 // - facilitation counts add per-type weights from a table built once per sweep;
-// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream);
+// - the random draws come from a stream (Ran0::Stream) that takes one step of the shuffle at each
+//   draw, so that the chain of dependent loads from draw to draw overlaps the attempts' work;
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
@@ -21,10 +22,11 @@
 //   nothing whatever its energies.
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
-// lattices. Rejected alternatives, measured: producing random values between attempts instead of
-// in bursts (slower: the chain then stalls with every mispredicted branch), also when each attempt
-// shuffles its draws into a queue a few attempts ahead of their use (Ising-like 28-29 ns per
-// attempt against 26); computing every flip without early exits (more memo misses); packing the
+// lattices. Rejected alternatives, measured: shuffling in bursts of 256 between attempts (the
+// chain then runs alone: about 10% slower on every sample system); shuffling each attempt's draws
+// into a queue a few attempts ahead of their use (slower than bursts); making the generator's
+// values in blocks of their own (a burst that nothing overlaps: about 10% slower than making each
+// at its draw); computing every flip without early exits (more memo misses); packing the
 // neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
 // attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
 // guess of the draws in between is often wrong).

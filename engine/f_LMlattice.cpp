@@ -372,14 +372,18 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     const uint32_t x = ran.nextRaw();
     int idx[8];
     neighbours(i, j, idx);
-    int v[8];
     int key = 0;
     for (int n = 0; n < 8; ++n) {
-        v[n] = lat[idx[n]];
-        key += flip.keyShare[n][v[n]];
+        key += flip.keyShare[n][lat[idx[n]]];
     }
     uint32_t threshold = flip.threshold[key];
     if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        // Read again into an array of the miss path's own, so that the hot path keeps its
+        // neighbour types in registers.
+        int v[8];
+        for (int n = 0; n < 8; ++n) {
+            v[n] = lat[idx[n]];
+        }
         threshold = plan.fill(m, t, r, v, key);
     }
     const int accepted = x < threshold;

@@ -178,7 +178,7 @@ private:
     /// Everything a plan depends on, compared bit for bit.
     struct Inputs {
         int numTypes;
-        bool noSelfNeighbours;
+        int noSelfNeighbours;  // 1 when no neighbour position is the site itself
         int ruleType[MaxRules], ruleDisabled[MaxRules], ruleIgnoreEnergy[MaxRules];
         int ruleEndPoints[MaxRules][2], ruleFacNumAndType[MaxRules][2];
         int accessibleRules[MaxPixelTypes][MaxAccessibleRules];

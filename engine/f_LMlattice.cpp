@@ -175,7 +175,7 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
                          const Neighbours& neighbours, const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const double u = ran.next();
-    const int n = ran.nextInt(8);
+    const int n = ran.nextSmallInt(8);
     const int self = linearIndex(i, j);
     int idxSelf[8];
     neighbours(i, j, idxSelf);
@@ -230,7 +230,7 @@ int flipTargetUnlessRandom(int type, int t, int A, int B) {
 template <class Random>
 inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) {
     const int target = flipTargetUnlessRandom(type, t, A, B);
-    return target == -1 ? ran.nextInt(numTypes) - 1 : target;
+    return target == -1 ? ran.nextSmallInt(numTypes) - 1 : target;
 }
 
 /// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
@@ -243,7 +243,7 @@ template <class Random>
     marked[k] = true;
     int markedCount = 1;
     while (markedCount < count) {
-        k = ran.nextInt(count) - 1;
+        k = ran.nextSmallInt(count) - 1;
         if (disabled[list[k]] == 0) {
             return list[k];
         }
@@ -258,7 +258,7 @@ template <class Random>
 /// Draws a list position; its rule if enabled, else as chooseAfterDisabled.
 template <class Random>
 inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
-    const int k = ran.nextInt(count) - 1;
+    const int k = ran.nextSmallInt(count) - 1;
     if (disabled[list[k]] == 0) [[likely]] {
         return list[k];
     }
@@ -350,7 +350,7 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
         return;
     }
     const int* list = m.accessibleRules[t];
-    const int r = plan.allEnabled(t) ? list[ran.nextInt(count) - 1]
+    const int r = plan.allEnabled(t) ? list[ran.nextSmallInt(count) - 1]
                                      : chooseEnabledRule(list, count, m.ruleDisabled, ran);
     if (r < 0) {
         return;
@@ -365,7 +365,8 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
         const bool drawn = flip.target < 0;
         const uint32_t raw = ran.nextRawIf(drawn);
         const int mask = -static_cast<int>(drawn);
-        const int target = ((Ran0::intFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
+        const int target =
+            ((Ran0::smallIntFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
         flipTo(m, i, j, t, r, target, neighbours, weights, ran);
         return;
     }
@@ -709,8 +710,8 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
             return c;
         }
-        const int i = stream.nextInt(iMax) - 1;
-        const int j = stream.nextInt(jMax) - 1;
+        const int i = stream.nextSmallInt(iMax) - 1;
+        const int j = stream.nextSmallInt(jMax) - 1;
         plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
     }
     return attempts;

@@ -51,15 +51,23 @@ public:
     /// Uniform integer 1..n: floor(u * n) + 1 for n >= 1.
     int nextInt(int n) { return intFromRaw(raw(), n); }
 
+    /// nextInt for 1 <= n < 2^22 (lattice sides, list positions, types, neighbours), without
+    /// the test for larger n.
+    int nextSmallInt(int n) { return smallIntFromRaw(raw(), n); }
+
     /// The integer draw that raw value `value` gives: floor(value / 2^31 * n) + 1.
     static int intFromRaw(uint32_t value, int n) {
         if (n < kExactIntLimit) {
-            // value * n < 2^53, so u * n = value * n / 2^31 is exact in double and its floor
-            // is the integer shift: the same result without the floating-point latency.
-            const uint64_t scaled = static_cast<uint64_t>(value) * static_cast<uint32_t>(n);
-            return static_cast<int>(scaled >> 31) + 1;
+            return smallIntFromRaw(value, n);
         }
         return static_cast<int>(static_cast<double>(value) * kInverseMaxran * n) + 1;
+    }
+
+    /// intFromRaw for 1 <= n < 2^22: value * n < 2^53, so u * n = value * n / 2^31 is exact in
+    /// double and its floor is the integer shift, the same result without floating point.
+    static int smallIntFromRaw(uint32_t value, int n) {
+        const uint64_t scaled = static_cast<uint64_t>(value) * static_cast<uint32_t>(n);
+        return static_cast<int>(scaled >> 31) + 1;
     }
 
 private:

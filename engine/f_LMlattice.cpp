@@ -6,15 +6,20 @@
 // differs only in work that cannot change a result:
 // - neighbour positions come from wrap tables built once per lattice size instead of from a
 //   division per neighbour;
-// - a flip plan, rebuilt whenever the rules, constants, fields, masquerades or the shape class
+// - a rule plan, rebuilt whenever the rules, constants, fields, masquerades or the shape class
 //   change (FlipPlan): a list of enabled rules only is chosen from with its one draw, without the
-//   disabled-rule loop; a flip to a fixed target on a lattice of at least 2 x 2 sites is decided by
-//   one integer comparison of the raw draw with a threshold looked up by neighbourhood class;
+//   disabled-rule loop; a rule's kind and a flip's fixed target per site type come from the plan
+//   instead of a branch per end point; a flip to a fixed target on a lattice of at least 2 x 2
+//   sites is decided by one integer comparison of the raw draw with a threshold looked up by
+//   neighbourhood class;
 // - otherwise a flip's weight is memoised per site type, target type and neighbour types
 //   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
 // - facilitation counts add per-type weights from a table built once per sweep;
-// - the random draws come from a stream (Ran0::Stream) that takes one step of the shuffle at each
-//   draw, so that the chain of dependent loads from draw to draw overlaps the attempts' work;
+// - every draw takes one step of the shuffle, in the sweep through a stream (Ran0::Stream) that
+//   holds the shuffle's place, so that the chain of dependent loads from draw to draw overlaps
+//   the attempts' work;
+// - outcomes that are coin tosses no branch predictor can learn are stored without a branch (a
+//   flip's and an exchange's acceptance), and so is whether a flip's target is drawn;
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;

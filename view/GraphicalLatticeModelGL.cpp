@@ -108,13 +108,12 @@ void GraphicalLatticeModelGL::initializeGL() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
-            [this] {
-                makeCurrent();
-                releaseGL();
-                doneCurrent();
-            },
-            Qt::UniqueConnection);
+    // The context is still current-able while it announces its end: free the texture in it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseGL();
+        doneCurrent();
+    });
 }
 
 void GraphicalLatticeModelGL::releaseGL() {

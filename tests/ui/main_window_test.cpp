@@ -14,7 +14,10 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 
+#include "files/SystemFileReader.h"
 #include "ui/AppDelegate.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -131,7 +134,13 @@ INSTANTIATE_TEST_SUITE_P(ViewSizes, InitialiseTest,
                                            InitialiseCase{502, 502, 31, 30, 30},
                                            InitialiseCase{600, 400, 100, 119, 79},
                                            InitialiseCase{1004, 600, 200, 254, 151},
-                                           InitialiseCase{502, 800, 200, 159, 254}));
+                                           InitialiseCase{502, 800, 200, 159, 254}),
+                         [](const ::testing::TestParamInfo<InitialiseCase>& info) {
+                             const InitialiseCase& k = info.param;
+                             return "view" + std::to_string(k.viewWidth) + "x" +
+                                    std::to_string(k.viewHeight) + "at" +
+                                    std::to_string(k.resolution);
+                         });
 
 using PanelTest = WindowTest;
 
@@ -200,6 +209,75 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     EXPECT_EQ(model().getIMax(), 254);
     EXPECT_EQ(model().getJMax(), 151);
 }
+
+class OpenedSystemTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OpenedSystemTest, TheInspectorShowsEachRuleAsItsTypeWants) {
+    const std::string path = std::string(QUORLITH_EXAMPLES_DIR) + "/" + GetParam();
+    ASSERT_TRUE(openSystemFile(path, model()).opened) << path;
+    c().awakenControls();
+    const int numRules = model().getNumRules();
+    ASSERT_GT(numRules, 0);
+    ASSERT_EQ(c().listSelectedRule->count(), numRules);
+    EXPECT_EQ(c().listSelectedRule->currentIndex(), 0);
+    EXPECT_TRUE(c().buttonDelRule->isEnabled());
+
+    for (int r = 0; r < numRules; ++r) {
+        SCOPED_TRACE("rule " + std::to_string(r));
+        c().listSelectedRule->setCurrentIndex(r);
+        c().refreshSelectedRule();
+        const int type = model().getRuleType(r);
+        const bool interaction = type == RuleInteraction;
+        const bool flip = type == RuleIrreversibleFlip || type == RuleReversibleFlip;
+        EXPECT_EQ(c().listSelectedRule->itemText(r),
+                  QString::number(r) + " - " + QString::fromStdString(model().getRuleName(r)));
+        EXPECT_EQ(c().textSelectedRuleName->text().toStdString(), model().getRuleName(r));
+        EXPECT_EQ(
+            c().textSelectedRuleType->text(),
+            QStringList({"Irreversible Flip", "Reversible Flip", "Swap", "Pixel-Pixel Interaction"})
+                .value(type));
+        EXPECT_EQ(c().sliderSelectedRuleParam->minValue(), interaction ? -10.0 : 0.0);
+        EXPECT_EQ(c().sliderSelectedRuleParam->maxValue(), interaction ? 10.0 : 1.0);
+        EXPECT_EQ(c().sliderSelectedRuleParam->doubleValue(), model().getRuleParam(r));
+        EXPECT_EQ(c().textSelectedRuleParam->text(),
+                  QString::asprintf("%.3f", model().getRuleParam(r)));
+        EXPECT_EQ(c().checkSelectedRuleIgnoreEnergy->isHidden(), interaction);
+        EXPECT_EQ(c().checkSelectedRuleIgnoreEnergy->isChecked(),
+                  model().getRuleIgnoreEnergy(r) != 0);
+        EXPECT_EQ(c().listSelectedRuleFacNum->isHidden(), !flip);
+        EXPECT_EQ(c().listSelectedRuleFacPixel->isHidden(),
+                  !(flip && model().getRuleFacNum(r) >= 1));
+        EXPECT_EQ(c().listSelectedRuleFacNum->currentIndex(), model().getRuleFacNum(r));
+        EXPECT_EQ(c().listSelectedRuleFacPixel->currentIndex(), model().getRuleFacPixel(r));
+        const auto endPoint = [&](int end, const QLabel* text, const ColorSwatchButton* swatch) {
+            if (end == -1) {
+                EXPECT_EQ(text->text(), "Any pixel type");
+                EXPECT_TRUE(swatch->isHidden());
+                return;
+            }
+            EXPECT_EQ(text->text(), QString::number(end) + " - " +
+                                        QString::fromStdString(model().getPixelName(end)));
+            EXPECT_FALSE(swatch->isHidden());
+            EXPECT_EQ(swatch->color(), colorOf(model(), end));
+        };
+        endPoint(model().getRulePixelA(r), c().textSelectedRulePixelA, c().colorSelectedRulePixelA);
+        endPoint(model().getRulePixelB(r), c().textSelectedRulePixelB, c().colorSelectedRulePixelB);
+    }
+}
+
+// Between them the examples hold every rule type, wildcard end points and facilitation.
+INSTANTIATE_TEST_SUITE_P(Examples, OpenedSystemTest,
+                         ::testing::Values("ising-ferromagnet-near-critical.quorlith",
+                                           "lattice-gas-phase-separation.quorlith",
+                                           "facilitated-dynamics-fredrickson-andersen.quorlith",
+                                           "forest-fire.quorlith",
+                                           "cyclic-dominance-rock-paper-scissors.quorlith"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 using RunTest = WindowTest;
 

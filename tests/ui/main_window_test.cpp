@@ -360,28 +360,41 @@ TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {
     EXPECT_EQ(model().getState(), ModelStateRunning);
 }
 
-TEST_F(RunTest, TheWindowWorksFromTheKeyboard) {
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+class KeyboardTest : public WindowTest {
+protected:
+    /// The control that has the keyboard focus in the window.
+    QWidget* focused() const { return window_->focusWidget(); }
+    /// A key pressed on the focused control. Without a window manager, a window that another
+    /// program on the display activates takes the keyboard away: take it back first.
+    void press(Qt::Key key) {
+        if (!window_->isActiveWindow()) {
+            window_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), focused());
+        QTest::keyClick(focused(), key);
+    }
+};
+
+TEST_F(KeyboardTest, SetUpRunAndStopFromTheKeyboard) {
     c().stepperNumPixelTypes->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // three pixel types
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonInitialiseModel.data());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    press(Qt::Key_Up);  // three pixel types
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), c().buttonInitialiseModel.data());
+    press(Qt::Key_Space);
     ASSERT_EQ(model().getNumPixelTypes(), 3);
 
     // Tab walks on past the controls that are now disabled to Run.
-    for (int k = 0; k < 20 && QApplication::focusWidget() != c().buttonRunModel.data(); ++k) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int k = 0; k < 20 && focused() != c().buttonRunModel.data(); ++k) {
+        press(Qt::Key_Tab);
     }
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(focused(), c().buttonRunModel.data());
+    press(Qt::Key_Space);
     EXPECT_EQ(model().getState(), ModelStateRunning);
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonStopModel.data())
-        << "focus left the run controls";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(focused(), c().buttonStopModel.data()) << "focus left the run controls";
+    press(Qt::Key_Space);
     EXPECT_EQ(model().getState(), ModelStateReady);
-    EXPECT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
+    EXPECT_EQ(focused(), c().buttonRunModel.data());
 }
 
 TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -86,7 +87,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Quorlith"));
 
     view_ = new GraphicalLatticeModelGL(this);
-    described(view_, QStringLiteral("Lattice"),
+    described(view_.data(), QStringLiteral("Lattice"),
               QStringLiteral("The lattice: each site in its pixel type's colour, with fading "
                              "trails where types moved. Press and drag to paint sites."));
     controller_ = new MainViewController(this);
@@ -111,7 +112,20 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     controller_->awakeFromNib();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (view_ && view_->parent() != this) {
+        delete view_;
+    }
+}
+
+GraphicalLatticeModelGL& MainWindow::latticeView() const { return *view_; }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (view_ && view_->isWindow()) {
+        view_->close();
+    }
+    QWidget::closeEvent(event);
+}
 
 QSize MainWindow::sizeForView(int viewWidth, int viewHeight) {
     return {viewWidth + ViewLeftMargin + ControlColumnWidth,

@@ -397,7 +397,10 @@ TEST_F(KeyboardTest, SetUpRunAndStopFromTheKeyboard) {
     EXPECT_EQ(focused(), c().buttonRunModel.data());
 }
 
-TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+class AppQuitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+    const bool fullScreen = GetParam();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     AppDelegate delegate(*app);
@@ -413,6 +416,12 @@ TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
     model.setSimulationSpeed(1);
     window->controller().buttonRunLatticeModelAction();
     ASSERT_TRUE(waitUntil([&] { return model.getSweepCount() >= 1; }));
+    if (fullScreen) {
+        // The view is a window of its own now, which the person leaves open.
+        window->controller().EnterFullScreen();
+        ASSERT_TRUE(waitUntil([&] { return model.isWindow() && model.isVisible(); }));
+    }
+    const QPointer<GraphicalLatticeModelGL> view(&model);
 
     // As the application runs: its event loop, a person closing the window, and the window's
     // destruction once the loop has returned.
@@ -435,7 +444,13 @@ TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
     EXPECT_TRUE(quit) << "the application did not quit when its window closed";
     EXPECT_LT(elapsedMs, 1500) << "quitting waited for the post-sweep pause";
     EXPECT_TRUE(delegate.window.isNull());
+    EXPECT_TRUE(view.isNull()) << "the view outlived its window";
 }
+
+INSTANTIATE_TEST_SUITE_P(InWindowAndFullScreen, AppQuitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "fullScreen" : "inWindow";
+                         });
 
 }  // namespace
 }  // namespace quorlith::testing

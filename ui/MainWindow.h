@@ -26,7 +26,7 @@ constexpr int MinViewSide = 252;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    /// Sized so that the view is 502 x 502, where the resolution slider counts sites exactly.
+    /// Sized so that the view is 502 wide, where the resolution slider counts sites exactly.
     explicit MainWindow(QWidget* parent = nullptr);
     /// Destroys the view also while it is shown full screen (out of the window), which ends a
     /// running simulation at once.

@@ -151,18 +151,18 @@ void MainWindow::buildSetupStrip() {
     c.textNumPixelTypes = described(new QLabel, QStringLiteral("Pixel types to make"),
                                     QStringLiteral("The number of pixel types Initialise makes."));
     c.buttonInitialiseModel =
-        described(new QPushButton(QStringLiteral("Initialise")), QStringLiteral("Initialise"),
+        described(new QPushButton(QStringLiteral("&Initialise")), QStringLiteral("Initialise"),
                   QStringLiteral("Make a new system of that many pixel types, without rules, on a "
                                  "random lattice that fits the view. Possible once."));
     c.buttonRemakeModel = described(
-        new QPushButton(QStringLiteral("Remake")), QStringLiteral("Remake lattice"),
+        new QPushButton(QStringLiteral("Re&make")), QStringLiteral("Remake lattice"),
         QStringLiteral("Fill a new random lattice at the chosen resolution, keeping the pixel "
                        "types and rules."));
     c.buttonOpenSystem =
-        described(new QPushButton(QStringLiteral("Open…")), QStringLiteral("Open system"),
+        described(new QPushButton(QStringLiteral("&Open…")), QStringLiteral("Open system"),
                   QStringLiteral("Open a system file (.quorlith) instead of initialising."));
     c.buttonSaveSystem =
-        described(new QPushButton(QStringLiteral("Save…")), QStringLiteral("Save system"),
+        described(new QPushButton(QStringLiteral("&Save…")), QStringLiteral("Save system"),
                   QStringLiteral("Save the whole system, lattice included, to a file."));
 
     auto* resolution = new DoubleSlider;
@@ -190,12 +190,12 @@ void MainWindow::buildSetupStrip() {
         QStringLiteral("The speed setting and, while running, the sweeps per second measured."));
     c.labelSimulationSpeed->setMinimumWidth(170);
 
-    c.buttonRunModel = described(new QPushButton(QStringLiteral("Run")), QStringLiteral("Run"),
+    c.buttonRunModel = described(new QPushButton(QStringLiteral("&Run")), QStringLiteral("Run"),
                                  QStringLiteral("Start the simulation."));
-    c.buttonStopModel = described(new QPushButton(QStringLiteral("Stop")), QStringLiteral("Stop"),
+    c.buttonStopModel = described(new QPushButton(QStringLiteral("S&top")), QStringLiteral("Stop"),
                                   QStringLiteral("Stop the simulation after the current sweep."));
     c.buttonFullScreen = described(
-        new QPushButton(QStringLiteral("Full Screen")), QStringLiteral("Full screen"),
+        new QPushButton(QStringLiteral("&Full Screen")), QStringLiteral("Full screen"),
         QStringLiteral("Show the lattice full screen: Space starts or stops the simulation, "
                        "Escape stops it and returns."));
 

@@ -93,9 +93,9 @@ void GraphicalLatticeModelGL::paintGL() {
                           varSiteAlpha, varMobileHistory, varMobileHistoryMax);
     }
 
-    glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT);
     if (snapshot_.state == ModelStateNone || texture_ == 0) {
+        glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
     composeCells(snapshot_, cells_);
@@ -106,6 +106,7 @@ void GraphicalLatticeModelGL::paintGL() {
     if (pixelWidth == 0 || pixelHeight == 0) {
         return;
     }
+    // The picture covers the view, black where no cell is, so it needs no clear beneath.
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);

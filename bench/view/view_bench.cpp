@@ -1,8 +1,9 @@
 // The lattice view under a display (Xvfb with Mesa's software renderer here).
 //
 // BM_Frame: one frame of a 254 x 254 lattice, from the model's arrays to glFinish, for 1, 2 and
-// 10 pixel types, in a view of 508 x 508 points (2 points a cell) and one of 1920 x 1080 (the
-// full screen of the test display: cells of 7.6 points, the lattice repeated upward).
+// 10 pixel types, in a view of 544 x 566 points (its place in a window of 1100 x 800: cells of
+// 2.1 points) and one of 1920 x 1080 (a full screen: cells of 7.6 points, the lattice repeated
+// upward).
 // BM_Compose: the copy under the lock and the cell colours alone; BM_Render: the cells into the
 // view's pixels alone (both on the CPU).
 // BM_RunWithView: the simulation at full speed with the view shown in a window and redrawn after
@@ -40,12 +41,10 @@ constexpr int kSide = 254;
 
 class FrameProbe : public GraphicalLatticeModelGL {
 public:
-    /// One whole frame into the view's framebuffer, waited for.
+    /// One whole frame into the view's framebuffer, waited for; the view's context is current.
     void drawFrame() {
-        makeCurrent();
         paintGL();
         glFinish();
-        doneCurrent();
     }
     /// Every type's history random (a fifth of it 0), with maxima above 1: trails everywhere.
     void fillHistory(int types) {
@@ -95,16 +94,18 @@ void BM_Frame(benchmark::State& state) {
         return;
     }
     view->fillHistory(types);
+    view->makeCurrent();
     view->drawFrame();  // makes the texture at its size
     for (auto _ : state) {
         view->drawFrame();
     }
+    view->doneCurrent();
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"types", "w", "h"})
-    ->Args({1, 508, 508})
-    ->Args({2, 508, 508})
-    ->Args({10, 508, 508})
+    ->Args({1, 544, 566})
+    ->Args({2, 544, 566})
+    ->Args({10, 544, 566})
     ->Args({1, 1920, 1080})
     ->Args({2, 1920, 1080})
     ->Args({10, 1920, 1080})
@@ -137,7 +138,7 @@ void BM_Render(benchmark::State& state) {
 }
 BENCHMARK(BM_Render)
     ->ArgNames({"w", "h"})
-    ->Args({508, 508})
+    ->Args({544, 566})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond);
 

@@ -16,8 +16,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/SystemFileReader.h"
+#include "model/Log.h"
 #include "ui/AppDelegate.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -192,6 +194,7 @@ TEST_F(PanelTest, ChoosingAPaintTypeSetsTheBrushAndShowsItsColour) {
 
 TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     initialise(3);
+    const QString shownTitle = c().listSelectPixelType->itemText(1);
     model().setPixelName(1, "kept");
     setViewSize(600, 400);
     click(c().buttonRemakeModel);
@@ -199,9 +202,12 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     EXPECT_EQ(model().getJMax(), 79);
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     EXPECT_EQ(model().getPixelName(1), "kept");
-    EXPECT_FALSE(c().buttonInitialiseModel->isEnabled());
-    // The panel is not refreshed by a remake.
-    EXPECT_EQ(c().listSelectPixelType->itemText(1).toStdString(), "1 - " + std::string("Pixel"));
+    for (QWidget* once : std::initializer_list<QWidget*>{
+             c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem}) {
+        EXPECT_FALSE(once->isEnabled()) << once->accessibleName().toStdString();
+    }
+    // A remake does not refresh the panel.
+    EXPECT_EQ(c().listSelectPixelType->itemText(1), shownTitle);
 
     setViewSize(1004, 600);
     setResolution(200);
@@ -278,6 +284,19 @@ INSTANTIATE_TEST_SUITE_P(Examples, OpenedSystemTest,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+TEST(UnshownWindowTest, InitialiseBeforeTheViewHasASizeChangesNothing) {
+    MainWindow window;  // never shown, so never drawn: the view has no size yet
+    std::vector<std::string> logged;
+    const LogSink previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    QTest::mouseClick(window.controller().buttonInitialiseModel, Qt::LeftButton);
+    setLogSink(previous);
+    EXPECT_EQ(window.latticeView().getState(), ModelStateNone);
+    EXPECT_TRUE(window.controller().buttonInitialiseModel->isEnabled());
+    EXPECT_FALSE(window.controller().buttonRunModel->isEnabled());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("holds no cell"), std::string::npos) << logged[0];
+}
 
 using RunTest = WindowTest;
 

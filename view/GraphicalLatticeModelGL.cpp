@@ -42,7 +42,10 @@ GraphicalLatticeModelGL::GraphicalLatticeModelGL(QWidget* parent) : QOpenGLWidge
 
 GraphicalLatticeModelGL::~GraphicalLatticeModelGL() {
     shutdownRunLoop();
-    if (texture_ != 0 && context() != nullptr) {
+    if (context() != nullptr) {
+        // The base class ends the context after this object's own part is gone: free the
+        // texture now, and take back the call that would free it then.
+        disconnect(context(), nullptr, this, nullptr);
         makeCurrent();
         releaseGL();
         doneCurrent();
@@ -86,9 +89,10 @@ void GraphicalLatticeModelGL::paintGL() {
     ++framesDrawn_;
     const double viewWidth = width();
     const double viewHeight = height();
-    setDrawGeometry(viewWidth, viewHeight);
     {
+        // One hold for the frame: the geometry painting will map with, and what is drawn.
         const UiLock hold(*this);
+        setDrawGeometry(viewWidth, viewHeight);
         snapshot_.capture(varMyState.load(), varImax, varJmax, varNumSiteTypes, varSiteColor,
                           varSiteAlpha, varMobileHistory, varMobileHistoryMax);
     }

@@ -22,6 +22,11 @@
 #include "ui/PanelTitles.h"
 #include "view/GraphicalLatticeModelGL.h"
 
+// The icon's resource lives in this static library: the program must register it by hand.
+static void registerIconResource() {
+    Q_INIT_RESOURCE(quorlith);
+}
+
 namespace quorlith {
 
 namespace {
@@ -83,6 +88,7 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretch = false) 
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Quorlith"));
+    registerIconResource();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorlith.png")));
     setAccessibleName(QStringLiteral("Quorlith"));
 
@@ -118,7 +124,9 @@ MainWindow::~MainWindow() {
     }
 }
 
-GraphicalLatticeModelGL& MainWindow::latticeView() const { return *view_; }
+GraphicalLatticeModelGL& MainWindow::latticeView() const {
+    return *view_;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (view_ && view_->isWindow()) {

@@ -54,6 +54,7 @@ TEST_F(WindowStartTest, ShowsTwoTypesTheResolutionAndSendsTheSpeed) {
     EXPECT_GE(c().sliderSimulationSpeed->intValue(), 1);
     EXPECT_EQ(modelSpeed(model()), c().sliderSimulationSpeed->intValue());
     EXPECT_EQ(model().getState(), ModelStateNone);
+    EXPECT_FALSE(window_->windowIcon().pixmap(64).isNull()) << "the window has no icon";
     EXPECT_EQ(model().getWidth(), 502.0);
     EXPECT_EQ(model().getHeight(), 502.0);
 }

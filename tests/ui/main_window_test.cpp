@@ -76,6 +76,21 @@ TEST_F(WindowStartTest, OnlyTheWaysToAFirstLatticeAreOpen) {
     EXPECT_FALSE(c().checkPauseWhilePaint->isChecked());
 }
 
+TEST_F(WindowStartTest, TheSmallestWindowLeavesTheViewRoomForALattice) {
+    window_->resize(100, 100);
+    ASSERT_TRUE(waitUntil([&] { return window_->size() == window_->minimumSize(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().getWidth() == window_->width() - ViewLeftMargin - ControlColumnWidth;
+    }));
+    EXPECT_GE(model().getWidth(), MinViewSide);
+    EXPECT_GE(model().getHeight(), MinViewSide);
+    // The coarsest resolution still gives a lattice there.
+    setResolution(4);
+    initialise();
+    EXPECT_GE(model().getIMax(), 2);
+    EXPECT_GE(model().getJMax(), 2);
+}
+
 TEST_F(WindowStartTest, EveryControlSaysWhatItDoes) {
     const auto controls = window_->findChildren<QWidget*>();
     int described = 0;

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -22,7 +23,25 @@
 
 namespace quorlith {
 
+namespace {
+
+/// Mesa's software renderer starts one rasteriser thread per processor, and they take the core
+/// that the run loop needs: at full speed, with the view shown, pinned to 2 cores, the simulation
+/// kept 67% of its headless rate with them and 100% with one. A frame here is one textured quad,
+/// which one or two threads draw as fast. A value the user set is kept; only the software
+/// renderer reads it, and only when it starts, so this must run before the first GL context.
+void leaveACoreToTheSimulation() {
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS")) {
+        const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 2);
+        qputenv("LP_NUM_THREADS", QByteArray::number(threads));
+    }
+}
+
+}  // namespace
+
 GraphicalLatticeModelGL::GraphicalLatticeModelGL(QWidget* parent) : QOpenGLWidget(parent) {
+    static const bool rendererLimited = (leaveACoreToTheSimulation(), true);
+    (void)rendererLimited;
     setFocusPolicy(Qt::ClickFocus);
     // A queued call to this object, which Qt drops if the widget is gone before it arrives; the
     // run loop, which calls the hook, is joined before the widget starts to die. One call is in

@@ -5,11 +5,11 @@
 
 namespace quorlith {
 
-void LatticeSnapshot::capture(int modelState, int latticeI, int latticeJ, int types,
-                              const double (&siteColor)[MaxPixelTypes][3],
-                              const double (&siteAlpha)[MaxPixelTypes],
-                              const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
-                              const double (&mobileHistoryMax)[MaxPixelTypes]) {
+void LatticeSnapshot::capture(
+    int modelState, int latticeI, int latticeJ, int types,
+    const double (&siteColor)[MaxPixelTypes][3], const double (&siteAlpha)[MaxPixelTypes],
+    const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
+    const double (&mobileHistoryMax)[MaxPixelTypes]) {
     state = modelState;
     iMax = std::clamp(latticeI, 0, MaxLatticeSide);
     jMax = std::clamp(latticeJ, 0, MaxLatticeSide);
@@ -81,7 +81,8 @@ CellGeometry CellGeometry::forView(double viewWidth, double viewHeight, int iMax
     g.grid = g.spacing > GridThreshold;
     g.startOffset = g.grid ? GridGap : 0.0;
     g.side = g.grid ? g.spacing - GridGap : g.spacing + Overlap;
-    g.rows = 1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
+    g.rows =
+        1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
     return g;
 }
 
@@ -117,9 +118,11 @@ void layOver(float* under, const float* layer) {
     }
 }
 
-/// 0..1 to 0..255, rounded to nearest; out of range (and NaN) clamped.
+/// 0..1 to 0..255, rounded to nearest; out of range (and NaN) clamped. The value is never
+/// negative by then, so adding 0.5 and truncating rounds, and it vectorises where lround does not.
 uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::max(0.0F, std::min(v, 1.0F)) * 255.0F + 0.5F);
+    const float scaled = std::max(0.0F, std::min(v, 1.0F)) * 255.0F;
+    return static_cast<uint8_t>(scaled + 0.5F);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 }  // namespace
@@ -187,7 +190,8 @@ void renderView(const CellColors& cells, double viewWidth, double viewHeight, in
             palette[k] = 255;
         }
         for (int px = 0; px < pixelWidth; ++px) {
-            std::copy_n(&palette[static_cast<size_t>(entry[px]) * 4], 4, line + px * 4);
+            std::copy_n(&palette[static_cast<size_t>(entry[px]) * 4], 4,
+                        line + static_cast<size_t>(px) * 4);
         }
     }
 }

@@ -154,8 +154,8 @@ void GraphicalLatticeModelGL::paintGL() {
         textureWidth_ = pixelWidth;
         textureHeight_ = pixelHeight;
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelWidth, pixelHeight, GL_RGBA,
-                        GL_UNSIGNED_BYTE, picture_.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelWidth, pixelHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                        picture_.data());
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The whole viewport, in normalised device coordinates: texel (x, y) on pixel (x, y).

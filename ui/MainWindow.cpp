@@ -93,9 +93,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Quorlith"));
 
     view_ = new GraphicalLatticeModelGL(this);
-    described(view_.data(), QStringLiteral("Lattice"),
-              QStringLiteral("The lattice: each site in its pixel type's colour, with fading "
-                             "trails where types moved. Press and drag to paint sites."));
+    // No tooltip here: it would keep popping up over the picture while the user paints.
+    view_->setAccessibleName(QStringLiteral("Lattice"));
+    view_->setAccessibleDescription(
+        QStringLiteral("The lattice: each site in its pixel type's colour, with fading trails "
+                       "where types moved. Press and drag to paint sites."));
     controller_ = new MainViewController(this);
     controller_->myWindow = this;
     controller_->myGraphicalLatticeModel = view_;

@@ -197,7 +197,10 @@ void MainWindow::buildSetupStrip() {
                                  "right. Takes effect at once, also while running."));
     c.labelSimulationSpeed = described(
         new QLabel, QStringLiteral("Speed and sweep rate"),
-        QStringLiteral("The speed setting and, while running, the sweeps per second measured."));
+        QStringLiteral("The speed setting, from %1 (about a second of pause after each sweep) "
+                       "to %2 (no pause), and, while running, the sweeps per second measured.")
+            .arg(static_cast<int>(MinSpeed))
+            .arg(static_cast<int>(MaxSpeed)));
     c.labelSimulationSpeed->setMinimumWidth(170);
 
     c.buttonRunModel = described(new QPushButton(QStringLiteral("&Run")), QStringLiteral("Run"),

@@ -378,6 +378,7 @@ TEST_F(RunTest, FullScreenShowsThePanelStoppedAndTheSimulationGoesOn) {
     EXPECT_EQ(model().getState(), ModelStateReady);
     EXPECT_EQ(model().getFullScreen(), 0);
     EXPECT_EQ(model().window(), window_.get());
+    EXPECT_EQ(window_->focusWidget(), c().buttonFullScreen.data());
 }
 
 TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {

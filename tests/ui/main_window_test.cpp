@@ -415,6 +415,7 @@ protected:
 TEST_F(KeyboardTest, SetUpRunAndStopFromTheKeyboard) {
     c().stepperNumPixelTypes->setFocus();
     press(Qt::Key_Up);  // three pixel types
+    EXPECT_EQ(c().textNumPixelTypes->text(), "3");
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), c().buttonInitialiseModel.data());
     press(Qt::Key_Space);

@@ -68,7 +68,7 @@ private:
     /// The pointer in view units with the origin at the bottom-left: the centre of the pixel.
     QPointF latticePoint(const QMouseEvent* event) const;
 
-    // Kept from frame to frame, so that drawing allocates nothing once sizes settle.
+    // Kept from frame to frame: the large buffers of a frame are made once per size.
     LatticeSnapshot snapshot_;
     CellColors cells_;
     std::vector<uint8_t> picture_;  // the view's pixels, bottom row first

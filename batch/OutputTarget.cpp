@@ -47,20 +47,6 @@ std::filesystem::path followLinks(std::filesystem::path path, std::string& fault
     return {};
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // What the signal handler removes: a path copied in before it is armed, so that the handler
 // itself only calls async-signal-safe functions.
 char removalPath[4096];

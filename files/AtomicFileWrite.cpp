@@ -22,6 +22,8 @@ std::string withError(const std::string& what, int error) {
 
 std::atomic<unsigned> tempCounter{0};
 
+}  // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -35,8 +37,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 AtomicFileReplacement::AtomicFileReplacement(std::filesystem::path target)
     : target_(std::move(target)) {

@@ -37,6 +37,10 @@ private:
     std::string fault_;
 };
 
+/// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted and partial
+/// writes. False on any other failure (errno says why). Any thread.
+bool writeAll(int fd, std::string_view bytes);
+
 /// Writes `bytes` to `target` through an AtomicFileReplacement. Returns empty on success, else
 /// the reason. Any thread.
 std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);

@@ -3,33 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
-#include <functional>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "model_probe.h"
 #include "sample_systems.h"
+#include "wait_for.h"
 
 namespace quorlith::testing {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kPatience = 20s;  // bounds a hang; measures no speed
-
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // A 10 x 4 lattice of three types drawn 100 wide and 100 high: cells of 10, the lattice shown
 // two and a half times upward.
@@ -130,15 +113,21 @@ TEST(PaintStrokeTest, PauseWhilePaintLeavesAReadyModelReadyWithNoLoop) {
     EXPECT_EQ(m->peakConcurrentRunLoops(), 0);
 }
 
-// With the pause on, the loop ends at mouse-down and a new one runs from mouse-up; with it off,
-// the loop runs on through the stroke.
-TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
+// An Ising system drawn with cells of 10, running at full speed with pause-while-paint on.
+std::unique_ptr<ModelProbe> runningWithPauseWhilePaint() {
     auto m = std::make_unique<ModelProbe>();
     samples::buildIsing(*m, 32);
     m->setDrawGeometry(320.0, 320.0);
     m->setSimulationSpeed(INT_MAX);
     m->setPauseWhilePaint(1);
     m->runLatticeModel();
+    return m;
+}
+
+// With the pause on, the loop ends at mouse-down and a new one runs from mouse-up; with it off,
+// the loop runs on through the stroke.
+TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
+    auto m = runningWithPauseWhilePaint();
     ASSERT_TRUE(waitFor([&] { return m->redraws() > 3; }));
 
     m->beginPaintStroke(5.0, 5.0);
@@ -166,12 +155,7 @@ TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
 
 TEST(PaintStrokeTest, ASecondPressDuringAStrokeStillResumesTheRunAtItsEnd) {
     // Two mouse buttons: press, press, release, release. The first release ends the stroke.
-    auto m = std::make_unique<ModelProbe>();
-    samples::buildIsing(*m, 32);
-    m->setDrawGeometry(320.0, 320.0);
-    m->setSimulationSpeed(INT_MAX);
-    m->setPauseWhilePaint(1);
-    m->runLatticeModel();
+    auto m = runningWithPauseWhilePaint();
     m->beginPaintStroke(5.0, 5.0);
     m->beginPaintStroke(15.0, 5.0);
     EXPECT_EQ(m->getState(), ModelStatePaintPause);

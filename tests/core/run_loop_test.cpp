@@ -27,28 +27,16 @@
 #include "model/Log.h"
 #include "model_probe.h"
 #include "sample_systems.h"
+#include "wait_for.h"
 
 namespace quorlith::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Generous limits for waiting on events: they bound a hang, they measure no speed.
-constexpr auto kPatience = 20s;
 // Speed 1 pauses for ten thousand million counted iterations: 4.6 s here, seconds on the fastest
 // machine. A loop that cut such a pause short answers well within this; one that did not, never.
 constexpr auto kShorterThanAPause = 1s;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 /// A model whose redraw count starts at 0 once it is built, so that it counts sweeps.
 class CountingModel : public ModelProbe {

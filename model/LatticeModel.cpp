@@ -778,6 +778,7 @@ void LatticeModel::sweepAndUpdateHistory(bool stoppable) {
     fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_,
                 stoppable ? &varMyState : nullptr, ModelStateRunning);
     updateHistory();
+    sweeps_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void LatticeModel::sweepOnce() {

@@ -174,6 +174,9 @@ public:
     int peakConcurrentRunLoops() const { return peakLoops_.load(); }
     /// Run loops at work now: 0 once a loop has decided to exit (a diagnostic). Any thread.
     int activeRunLoops() const { return activeLoops_.load(); }
+    /// Sweeps completed since the model was made, by the run loop or sweepOnce (for rates and
+    /// progress). Any thread.
+    int64_t getSweepCount() const { return sweeps_.load(std::memory_order_relaxed); }
 
     // ---- History (UI thread) ----
 
@@ -373,6 +376,7 @@ private:
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_
     std::atomic<int> activeLoops_{0};
+    std::atomic<int64_t> sweeps_{0};
     std::atomic<int> peakLoops_{0};
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Quorlith and runs every test: an optimised build with all tests, then ThreadSanitizer
-# and AddressSanitizer+UBSan builds that run the core and file tests. Installs what is missing first.
+# Builds Quorlith and runs every test: an optimised build with all tests (the window tests on a
+# virtual display), then ThreadSanitizer and AddressSanitizer+UBSan builds that run the core and
+# file tests. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +15,44 @@ run_build() {
     cmake --build "$dir" --parallel "$jobs"
 }
 
+# The window tests need an X display: a virtual one of our own (no window manager; -noreset so
+# that it survives the moments when no client is connected), on a display number it picks free.
+xvfb_pid=""
+stop_display() {
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
+trap stop_display EXIT
+start_display() {
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -noreset -nolisten tcp 3>"$number_file" \
+        >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local tries=0
+    while [[ ! -s "$number_file" ]] && ((tries < 100)) && kill -0 "$xvfb_pid" 2>/dev/null; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    local number
+    number=$(tr -d '[:space:]' <"$number_file")
+    rm -f "$number_file"
+    if [[ -z "$number" ]]; then
+        echo "test.sh: Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$number"
+    echo "== virtual display $DISPLAY"
+}
+
 echo "== optimised build: all tests"
 run_build build -DCMAKE_BUILD_TYPE=Release
+start_display
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+stop_display
 
 # The sanitizer builds need the core and its tests, no benchmarks.
 sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLITH_BUILD_BENCH=OFF)

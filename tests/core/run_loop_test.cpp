@@ -80,6 +80,7 @@ TEST(RunLoopTest, StopEndsTheLoopAfterTheCurrentSweep) {
     EXPECT_EQ(m->sweeps(), after) << "no sweep after the loop ended";
     EXPECT_EQ(m->getState(), ModelStateReady);
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
+    EXPECT_EQ(m->getSweepCount(), after);  // one redraw request per sweep
 }
 
 /// How many raw values the random source has given since `start` was copied from it: the

@@ -1,0 +1,78 @@
+#pragma once
+// The lattice picture without Qt or GL: a snapshot of what a frame draws, the colour of every
+// cell composed from it, and where the cells stand in a view.
+//
+// A cell's colour is its pixel types laid over each other in type order, each in its colour with
+// alpha = history / history maximum x opacity (clamped to 0..1, as a GL colour is). Every layer
+// uses "over" blending, so the stack of one cell collapses into one premultiplied colour and one
+// coverage: colour = sum of what shows through, coverage = 1 - product of (1 - alpha). Laid over
+// black the colour is the picture; the coverage lets a renderer lay one cell's stack over
+// another's where cells overlap.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/LatticeModel.h"
+
+namespace quorlith {
+
+/// What one frame draws, copied from the model in one go (the caller holds the model's lock).
+/// Reusing one snapshot for every frame allocates nothing once it has held the largest lattice.
+struct LatticeSnapshot {
+    int state = ModelStateNone;
+    int iMax = 0;
+    int jMax = 0;
+    int numTypes = 0;
+    double color[MaxPixelTypes][3] = {};  // red, green, blue, 0..1
+    double opacity[MaxPixelTypes] = {};
+    double historyMax[MaxPixelTypes] = {};
+    std::vector<double> history;  // [t][i][j], numTypes x iMax x jMax, j fastest
+
+    double historyAt(int t, int i, int j) const {
+        return history[(static_cast<size_t>(t) * iMax + i) * jMax + j];
+    }
+
+    /// Copies the model's fields that drawing reads; sizes beyond the arrays are cut to them.
+    void capture(int modelState, int latticeI, int latticeJ, int types,
+                 const double (&siteColor)[MaxPixelTypes][3], const double (&siteAlpha)[MaxPixelTypes],
+                 const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
+                 const double (&mobileHistoryMax)[MaxPixelTypes]);
+};
+
+/// One RGBA texel per site: premultiplied colour and coverage, 8 bits each. Texel (i, j) is at
+/// (j * width + i) * 4: rows run from the bottom of the lattice, as GL textures do.
+struct CellPicture {
+    int width = 0;   // iMax
+    int height = 0;  // jMax
+    std::vector<uint8_t> rgba;
+};
+
+/// Composes every site of the snapshot's lattice into `out` (resized to fit; nothing is allocated
+/// when it already fits). A snapshot without a lattice gives an empty picture.
+void composeCells(const LatticeSnapshot& snapshot, CellPicture& out);
+
+/// Where the cells stand in a view `viewWidth` x `viewHeight` points for a lattice iMax wide: the
+/// lattice fills the width, cells of side `spacing` on a pitch of `spacing` from the left and the
+/// bottom, rows repeating the lattice upward to the top of the view.
+struct CellGeometry {
+    /// Cells wider than this show a black grid between them; narrower ones overlap.
+    static constexpr double GridThreshold = 8.0;  // points
+    /// Width of the black grid line to the left of and below every cell (spacing > threshold).
+    static constexpr double GridGap = 2.0;  // points
+    /// How far a cell reaches into its right and upper neighbours (spacing <= threshold), so
+    /// that rounding never opens a gap between cells.
+    static constexpr double Overlap = 1.0;  // points
+
+    double spacing = 0.0;
+    bool grid = false;
+    /// Offset of a cell's corner from its pitch origin, and the cell's side.
+    double startOffset = 0.0;
+    double side = 0.0;
+    /// View rows drawn: every row whose origin lies inside the view, the first always; row k
+    /// shows the lattice row k mod jMax.
+    int rows = 0;
+
+    static CellGeometry forView(double viewWidth, double viewHeight, int iMax);
+};
+
+}  // namespace quorlith

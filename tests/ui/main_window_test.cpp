@@ -1,0 +1,350 @@
+// The real window on a display: its start-up state, initialise and remake at the sizes the view
+// gives, run and stop, full screen, the paint controls, the keyboard, and quitting while running.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/AppDelegate.h"
+#include "ui/ColorSwatchButton.h"
+#include "ui/DoubleSlider.h"
+#include "window_fixture.h"
+
+namespace quorlith::testing {
+namespace {
+
+QColor colorOf(const LatticeModel& model, int t) {
+    return QColor::fromRgbF(static_cast<float>(model.getPixelColorR(t)),
+                            static_cast<float>(model.getPixelColorG(t)),
+                            static_cast<float>(model.getPixelColorB(t)));
+}
+
+QStringList itemsOf(const QComboBox* list) {
+    QStringList items;
+    for (int k = 0; k < list->count(); ++k) {
+        items << list->itemText(k);
+    }
+    return items;
+}
+
+using WindowStartTest = WindowTest;
+
+TEST_F(WindowStartTest, ShowsTwoTypesTheResolutionAndSendsTheSpeed) {
+    EXPECT_EQ(c().stepperNumPixelTypes->value(), 2);
+    EXPECT_EQ(c().textNumPixelTypes->text(), "2");
+    EXPECT_EQ(c().sliderWidthHeight->intValue(), 100);
+    EXPECT_EQ(c().textWidthHeight->text(), "100");
+    EXPECT_EQ(c().sliderWidthHeight->minValue(), 4.0);
+    EXPECT_EQ(c().sliderWidthHeight->maxValue(), 254.0);
+    EXPECT_GE(c().sliderSimulationSpeed->intValue(), 1);
+    EXPECT_EQ(modelSpeed(model()), c().sliderSimulationSpeed->intValue());
+    EXPECT_EQ(model().getState(), ModelStateNone);
+    EXPECT_EQ(model().getWidth(), 502.0);
+    EXPECT_EQ(model().getHeight(), 502.0);
+}
+
+TEST_F(WindowStartTest, OnlyTheWaysToAFirstLatticeAreOpen) {
+    for (QWidget* open : std::initializer_list<QWidget*>{
+             c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem,
+             c().sliderWidthHeight, c().sliderSimulationSpeed}) {
+        EXPECT_TRUE(open->isEnabled()) << open->accessibleName().toStdString();
+    }
+    for (QWidget* closed : std::initializer_list<QWidget*>{
+             c().buttonRemakeModel, c().buttonRunModel, c().buttonStopModel, c().buttonFullScreen,
+             c().buttonSaveSystem, c().listPaintType, c().checkPauseWhilePaint,
+             c().listSelectPixelType, c().textPixelName, c().colorSelectedPixelColor,
+             c().buttonAddNewPixel, c().listSelectedRule, c().buttonDelRule, c().buttonAddNewRule,
+             c().listNewRulePixelA}) {
+        EXPECT_FALSE(closed->isEnabled()) << closed->accessibleName().toStdString();
+    }
+    EXPECT_FALSE(c().checkPauseWhilePaint->isChecked());
+}
+
+TEST_F(WindowStartTest, EveryControlSaysWhatItDoes) {
+    const auto controls = window_->findChildren<QWidget*>();
+    int described = 0;
+    for (QWidget* w : controls) {
+        const bool isControl =
+            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+            (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()) &&
+             !qobject_cast<QAbstractSpinBox*>(w->parent()));
+        if (!isControl) {
+            continue;
+        }
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+        EXPECT_FALSE(w->toolTip().isEmpty()) << w->accessibleName().toStdString();
+        ++described;
+    }
+    EXPECT_GT(described, 30);  // the window's controls were found, not some other widget tree
+}
+
+struct InitialiseCase {
+    int viewWidth;
+    int viewHeight;
+    int resolution;
+    int iMax;
+    int jMax;
+};
+
+class InitialiseTest : public WindowTest, public ::testing::WithParamInterface<InitialiseCase> {};
+
+TEST_P(InitialiseTest, MakesTheLatticeTheViewHoldsAndAwakensThePanel) {
+    const InitialiseCase& k = GetParam();
+    setViewSize(k.viewWidth, k.viewHeight);
+    setResolution(k.resolution);
+    EXPECT_EQ(c().textWidthHeight->text(), QString::number(k.resolution));
+    initialise(3);
+
+    EXPECT_EQ(model().getIMax(), k.iMax);
+    EXPECT_EQ(model().getJMax(), k.jMax);
+    EXPECT_EQ(model().getNumPixelTypes(), 3);
+    for (QWidget* closed : std::initializer_list<QWidget*>{
+             c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem,
+             c().buttonStopModel, c().listSelectedRule, c().buttonDelRule}) {
+        EXPECT_FALSE(closed->isEnabled()) << closed->accessibleName().toStdString();
+    }
+    for (QWidget* open : std::initializer_list<QWidget*>{
+             c().buttonRemakeModel, c().buttonAddNewRule, c().buttonAddNewPixel,
+             c().buttonSaveSystem, c().listSelectPixelType, c().textPixelName,
+             c().sliderSelectedPixelTrans, c().sliderSelectedPixelPersistence,
+             c().checkImmobilePixel, c().colorSelectedPixelColor, c().sliderPixelField,
+             c().buttonZeroPixelField, c().listNewRulePixelA, c().listNewRulePixelB,
+             c().listPaintType, c().checkPauseWhilePaint, c().buttonRunModel,
+             c().buttonFullScreen}) {
+        EXPECT_TRUE(open->isEnabled()) << open->accessibleName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewSizes, InitialiseTest,
+                         ::testing::Values(InitialiseCase{502, 331, 100, 100, 65},
+                                           InitialiseCase{502, 502, 31, 30, 30},
+                                           InitialiseCase{600, 400, 100, 119, 79},
+                                           InitialiseCase{1004, 600, 200, 254, 151},
+                                           InitialiseCase{502, 800, 200, 159, 254}));
+
+using PanelTest = WindowTest;
+
+TEST_F(PanelTest, ListsTitleEveryTypeAndTheRuleInspectorStartsCleared) {
+    initialise(3);
+    const QStringList types = {"0 - " + QString::fromStdString(model().getPixelName(0)),
+                               "1 - " + QString::fromStdString(model().getPixelName(1)),
+                               "2 - " + QString::fromStdString(model().getPixelName(2))};
+    EXPECT_EQ(itemsOf(c().listPaintType), types);
+    EXPECT_EQ(itemsOf(c().listSelectPixelType), types);
+    EXPECT_EQ(itemsOf(c().listSelectedRuleFacPixel), types);
+    EXPECT_EQ(itemsOf(c().listNewRulePixelA), QStringList{"Any pixel type"} + types);
+    EXPECT_EQ(itemsOf(c().listNewRulePixelB), QStringList{"Any pixel type"} + types);
+    EXPECT_EQ(c().listPaintType->currentIndex(), 0);
+    EXPECT_EQ(c().colorPaintType->color(), colorOf(model(), 0));
+
+    // The pixel panel shows type 0, which masquerades as nothing.
+    EXPECT_EQ(c().textPixelName->text(), QString::fromStdString(model().getPixelName(0)));
+    EXPECT_EQ(c().colorSelectedPixelColor->color(), colorOf(model(), 0));
+    EXPECT_EQ(c().sliderSelectedPixelTrans->doubleValue(), model().getPixelAlpha(0));
+    EXPECT_EQ(c().textPixelField->text(), "0.000");
+    EXPECT_TRUE(c().checkMasqueradePixel->isEnabled());
+    EXPECT_FALSE(c().checkMasqueradePixel->isChecked());
+    EXPECT_TRUE(c().listMasqueradeType->isHidden());
+    EXPECT_TRUE(c().colorNewRulePixelA->isHidden());
+
+    EXPECT_EQ(c().listSelectedRule->count(), 0);
+    EXPECT_FALSE(c().textSelectedRuleName->isEnabled());
+    EXPECT_EQ(c().textSelectedRuleParam->text(), "0.000");
+    EXPECT_TRUE(c().listSelectedRuleFacNum->isHidden());
+}
+
+TEST_F(PanelTest, TheAddPixelButtonStaysAsItWasWithTenTypes) {
+    initialise(10);
+    EXPECT_EQ(c().listSelectPixelType->count(), 10);
+    EXPECT_FALSE(c().buttonAddNewPixel->isEnabled());
+}
+
+TEST_F(PanelTest, ChoosingAPaintTypeSetsTheBrushAndShowsItsColour) {
+    initialise(3);
+    c().listPaintType->setFocus();
+    QTest::keyClick(c().listPaintType, Qt::Key_Down);
+    QTest::keyClick(c().listPaintType, Qt::Key_Down);
+    ASSERT_EQ(c().listPaintType->currentIndex(), 2);
+    EXPECT_EQ(c().colorPaintType->color(), colorOf(model(), 2));
+    model().paintSite(4, 5);
+    EXPECT_EQ(model().getSiteValue(4, 5), 2);
+}
+
+TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
+    initialise(3);
+    model().setPixelName(1, "kept");
+    setViewSize(600, 400);
+    click(c().buttonRemakeModel);
+    EXPECT_EQ(model().getIMax(), 119);
+    EXPECT_EQ(model().getJMax(), 79);
+    EXPECT_EQ(model().getNumPixelTypes(), 3);
+    EXPECT_EQ(model().getPixelName(1), "kept");
+    EXPECT_FALSE(c().buttonInitialiseModel->isEnabled());
+    // The panel is not refreshed by a remake.
+    EXPECT_EQ(c().listSelectPixelType->itemText(1).toStdString(), "1 - " + std::string("Pixel"));
+
+    setViewSize(1004, 600);
+    setResolution(200);
+    click(c().buttonRemakeModel);
+    EXPECT_EQ(model().getIMax(), 254);
+    EXPECT_EQ(model().getJMax(), 151);
+}
+
+using RunTest = WindowTest;
+
+TEST_F(RunTest, RunAndStopAlternateAndTheSpeedLabelShowsTheRate) {
+    initialise();
+    click(c().buttonRunModel);
+    EXPECT_EQ(model().getState(), ModelStateRunning);
+    EXPECT_FALSE(c().buttonRunModel->isEnabled());
+    EXPECT_FALSE(c().sliderWidthHeight->isEnabled());
+    EXPECT_FALSE(c().buttonRemakeModel->isEnabled());
+    EXPECT_TRUE(c().buttonStopModel->isEnabled());
+    const int64_t before = model().getSweepCount();
+    ASSERT_TRUE(waitUntil([&] { return model().getSweepCount() > before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return c().labelSimulationSpeed->text().contains("sweeps/s"); }))
+        << c().labelSimulationSpeed->text().toStdString();
+
+    click(c().buttonStopModel);
+    EXPECT_EQ(model().getState(), ModelStateReady);
+    EXPECT_TRUE(c().buttonRunModel->isEnabled());
+    EXPECT_TRUE(c().sliderWidthHeight->isEnabled());
+    EXPECT_TRUE(c().buttonRemakeModel->isEnabled());
+    EXPECT_FALSE(c().buttonStopModel->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return model().activeRunLoops() == 0; }));
+    const int64_t stoppedAt = model().getSweepCount();
+    EXPECT_TRUE(c().labelSimulationSpeed->text().endsWith("stopped"));
+
+    click(c().buttonRunModel);
+    ASSERT_TRUE(waitUntil([&] { return model().getSweepCount() > stoppedAt + 2; }));
+    EXPECT_LE(model().peakConcurrentRunLoops(), 1);
+}
+
+TEST_F(RunTest, TheSpeedSliderSendsWholeSpeedsFromAboutASecondToNoPause) {
+    DoubleSlider* speed = c().sliderSimulationSpeed;
+    speed->setFocus();
+    QTest::keyClick(speed, Qt::Key_Home);
+    EXPECT_EQ(modelSpeed(model()), 5);
+    QTest::keyClick(speed, Qt::Key_End);
+    EXPECT_EQ(modelSpeed(model()), 1000000000);
+    EXPECT_EQ(c().labelSimulationSpeed->text(), "speed 1000000000: stopped");
+    for (int k = 0; k < 10; ++k) {
+        QTest::keyClick(speed, Qt::Key_PageDown);
+        EXPECT_EQ(modelSpeed(model()), speed->intValue());
+        EXPECT_GE(modelSpeed(model()), 5);
+    }
+    EXPECT_EQ(speed->value(), speed->minimum());
+}
+
+TEST_F(RunTest, FullScreenShowsThePanelStoppedAndTheSimulationGoesOn) {
+    initialise();
+    click(c().buttonRunModel);
+    QSignalSpy left(&model(), &GraphicalLatticeModelGL::fullScreenLeft);
+    click(c().buttonFullScreen);
+    EXPECT_EQ(model().getState(), ModelStateRunning);
+    EXPECT_EQ(model().getFullScreen(), 1);
+    EXPECT_TRUE(c().buttonRunModel->isEnabled());
+    EXPECT_FALSE(c().buttonStopModel->isEnabled());
+    EXPECT_TRUE(c().sliderWidthHeight->isEnabled());
+    EXPECT_TRUE(c().buttonRemakeModel->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return model().window()->isFullScreen(); }));
+
+    QTest::keyClick(&model(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return left.count() == 1; }));
+    EXPECT_EQ(model().getState(), ModelStateReady);
+    EXPECT_EQ(model().getFullScreen(), 0);
+    EXPECT_EQ(model().window(), window_.get());
+}
+
+TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {
+    initialise();
+    click(c().buttonRunModel);
+    model().beginPaintStroke(10.0, 10.0);
+    EXPECT_EQ(model().getState(), ModelStateRunning);  // the box starts unticked
+    model().endPaintStroke();
+
+    QTest::mouseClick(c().checkPauseWhilePaint, Qt::LeftButton);
+    ASSERT_TRUE(c().checkPauseWhilePaint->isChecked());
+    model().beginPaintStroke(10.0, 10.0);
+    EXPECT_EQ(model().getState(), ModelStatePaintPause);
+    model().endPaintStroke();
+    EXPECT_EQ(model().getState(), ModelStateRunning);
+}
+
+TEST_F(RunTest, TheWindowWorksFromTheKeyboard) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    c().stepperNumPixelTypes->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // three pixel types
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), c().buttonInitialiseModel.data());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(model().getNumPixelTypes(), 3);
+
+    // Tab walks on past the controls that are now disabled to Run.
+    for (int k = 0; k < 20 && QApplication::focusWidget() != c().buttonRunModel.data(); ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(model().getState(), ModelStateRunning);
+    ASSERT_EQ(QApplication::focusWidget(), c().buttonStopModel.data())
+        << "focus left the run controls";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(model().getState(), ModelStateReady);
+    EXPECT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
+}
+
+TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    AppDelegate delegate(*app);
+    auto window = std::make_unique<MainWindow>();
+    delegate.window = window.get();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GraphicalLatticeModelGL& model = window->latticeView();
+    ASSERT_TRUE(waitUntil([&] { return model.getWidth() > 0.0; }));
+    window->controller().buttonInitializeModelAction();
+
+    // The slowest speed: seconds of pause after every sweep. Closing comes during the first one.
+    model.setSimulationSpeed(1);
+    window->controller().buttonRunLatticeModelAction();
+    ASSERT_TRUE(waitUntil([&] { return model.getSweepCount() >= 1; }));
+
+    // As the application runs: its event loop, a person closing the window, and the window's
+    // destruction once the loop has returned.
+    QElapsedTimer clock;
+    QTimer::singleShot(0, window.get(), [&] {
+        clock.start();
+        window->close();
+    });
+    bool quit = true;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        quit = false;
+        QCoreApplication::quit();
+    });
+    giveUp.start(kPatience);
+    QApplication::exec();
+    window.reset();
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_TRUE(quit) << "the application did not quit when its window closed";
+    EXPECT_LT(elapsedMs, 1500) << "quitting waited for the post-sweep pause";
+    EXPECT_TRUE(delegate.window.isNull());
+}
+
+}  // namespace
+}  // namespace quorlith::testing

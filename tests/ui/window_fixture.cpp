@@ -1,0 +1,78 @@
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QThread>
+
+#include "ui/DoubleSlider.h"
+
+namespace quorlith::testing {
+
+namespace {
+
+/// Opens the model's protected speed field to the tests, legally, through a member pointer.
+struct SpeedField : LatticeModel {
+    static int of(const LatticeModel& model) {
+        return (model.*&SpeedField::varDelayAfterCycle).load();
+    }
+};
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > kPatience.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+int modelSpeed(const LatticeModel& model) {
+    return SpeedField::of(model);
+}
+
+void WindowTest::SetUp() {
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(waitUntil([this] { return model().getWidth() > 0.0; })) << "the view never drew";
+}
+
+void WindowTest::TearDown() {
+    window_.reset();
+}
+
+void WindowTest::setViewSize(int width, int height) {
+    window_->resize(MainWindow::sizeForView(width, height));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().getWidth() == width && model().getHeight() == height;
+    })) << "the view did not draw at "
+        << width << " x " << height << " (last " << model().getWidth() << " x "
+        << model().getHeight() << ")";
+}
+
+void WindowTest::setResolution(int resolution) {
+    c().sliderWidthHeight->setDoubleValue(resolution);
+    c().sliderWidthHeightChanged();
+}
+
+void WindowTest::click(QWidget* button) {
+    ASSERT_TRUE(button->isEnabled()) << button->accessibleName().toStdString() << " is disabled";
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowTest::initialise(int types) {
+    c().stepperNumPixelTypes->setValue(types);
+    click(c().buttonInitialiseModel);
+    ASSERT_EQ(model().getState(), ModelStateReady);
+}
+
+}  // namespace quorlith::testing

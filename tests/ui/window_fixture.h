@@ -1,0 +1,45 @@
+#pragma once
+// A main window shown on the display, drawn at least once, with helpers that drive and read it.
+
+#include <gtest/gtest.h>
+
+#include <QSize>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "ui/MainViewController.h"
+#include "ui/MainWindow.h"
+#include "view/GraphicalLatticeModelGL.h"
+
+namespace quorlith::testing {
+
+/// Bounds a wait for something that must happen; measures no speed.
+constexpr std::chrono::milliseconds kPatience{20000};
+
+/// Processes events until `condition` holds; false after kPatience.
+bool waitUntil(const std::function<bool()>& condition);
+
+/// The model's speed setting, read from its field (no getter exists).
+int modelSpeed(const LatticeModel& model);
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    MainViewController& c() const { return window_->controller(); }
+    GraphicalLatticeModelGL& model() const { return window_->latticeView(); }
+    /// Resizes the window so that the view is width x height, and waits for a draw at that size.
+    void setViewSize(int width, int height);
+    /// Sets the resolution slider as a user would leave it (the value and the slider's action).
+    void setResolution(int resolution);
+    /// Presses a button with the mouse.
+    void click(QWidget* button);
+    /// Initialise with `types` pixel types on a view of the window's current size.
+    void initialise(int types = 2);
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace quorlith::testing

@@ -1,0 +1,87 @@
+#include "rectangle_reference.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorlith::testing {
+
+namespace {
+
+constexpr double kEdgeSlack = 1e-6;  // points
+
+/// First and one-past-last pixel whose centre lies in [a, b); marks centres on a or b.
+void pixelSpan(double a, double b, int size, int& first, int& last, std::vector<bool>& edge) {
+    first = std::clamp(static_cast<int>(std::ceil(a - 0.5)), 0, size);
+    last = std::clamp(static_cast<int>(std::ceil(b - 0.5)), 0, size);
+    for (double e : {a, b}) {
+        const double centre = std::round(e - 0.5) + 0.5;
+        const int p = static_cast<int>(centre - 0.5);
+        if (std::abs(centre - e) < kEdgeSlack && p >= 0 && p < size) {
+            edge[p] = true;
+        }
+    }
+}
+
+}  // namespace
+
+ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height) {
+    ReferencePicture out;
+    out.width = width;
+    out.height = height;
+    out.rgb.assign(static_cast<size_t>(width) * height * 3, 0.0);
+    out.onEdge.assign(static_cast<size_t>(width) * height, false);
+    if (in.state == ModelStateNone) {
+        return out;
+    }
+    std::vector<bool> edgeColumn(width, false);
+    std::vector<bool> edgeRow(height, false);
+    const double w = width;
+    const double h = height;
+    const double s = w / in.iMax;
+    const double offset = s > 8.0 ? 2.0 : 0.0;
+    const double reach = s > 8.0 ? s - 2.0 : s + 1.0;
+
+    double x = offset;
+    int i = 0;
+    for (;;) {
+        double y = offset;
+        int j = 0;
+        for (;;) {
+            int x0, x1, y0, y1;
+            pixelSpan(x, x + reach, width, x0, x1, edgeColumn);
+            pixelSpan(y, y + reach, height, y0, y1, edgeRow);
+            for (int t = 0; t < in.numTypes; ++t) {
+                const double alpha = in.history[t][i][j] / in.historyMax[t] * in.opacity[t];
+                // glColor4f: single precision, clamped to 0..1
+                const double a = std::clamp(static_cast<double>(static_cast<float>(alpha)), 0.0, 1.0);
+                for (int py = y0; py < y1; ++py) {
+                    for (int px = x0; px < x1; ++px) {
+                        double* p = &out.rgb[(static_cast<size_t>(py) * width + px) * 3];
+                        for (int c = 0; c < 3; ++c) {
+                            const double colour = static_cast<float>(in.color[t][c]);
+                            p[c] = p[c] * (1.0 - a) + colour * a;
+                        }
+                    }
+                }
+            }
+            j = j + 1 > in.jMax - 1 ? 0 : j + 1;
+            y += s;
+            if (y > h) {
+                break;
+            }
+        }
+        i = i + 1 > in.iMax - 1 ? 0 : i + 1;
+        x += s;
+        if (x > w) {
+            break;
+        }
+    }
+    for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px) {
+            out.onEdge[static_cast<size_t>(py) * width + px] = edgeColumn[px] || edgeRow[py];
+        }
+    }
+    return out;
+}
+
+}  // namespace quorlith::testing

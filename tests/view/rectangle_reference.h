@@ -1,0 +1,42 @@
+#pragma once
+// The lattice picture drawn the literal way, one rectangle per pixel type and cell in drawing
+// order, each laid over what is there in proportion to its alpha, rasterised on the CPU in double
+// precision: a pixel belongs to a rectangle when its centre lies inside [x0, x1) x [y0, y1).
+
+#include <vector>
+
+#include "model/LatticeModel.h"
+
+namespace quorlith::testing {
+
+/// What the literal drawing reads, as the model holds it.
+struct ReferenceInput {
+    int state = ModelStateNone;
+    int iMax = 0;
+    int jMax = 0;
+    int numTypes = 0;
+    const double (*color)[3] = nullptr;
+    const double* opacity = nullptr;
+    const double (*history)[MaxLatticeSide][MaxLatticeSide] = nullptr;
+    const double* historyMax = nullptr;
+};
+
+struct ReferencePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<double> rgb;  // bottom row first, 0..1
+    /// Pixels whose centre lies on a rectangle's edge: which rectangle a rasteriser gives them
+    /// is a matter of rounding, so comparisons leave them out.
+    std::vector<bool> onEdge;
+
+    const double* at(int x, int yFromBottom) const {
+        return &rgb[(static_cast<size_t>(yFromBottom) * width + x) * 3];
+    }
+    bool isOnEdge(int x, int yFromBottom) const {
+        return onEdge[static_cast<size_t>(yFromBottom) * width + x];
+    }
+};
+
+ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height);
+
+}  // namespace quorlith::testing

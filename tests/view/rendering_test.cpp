@@ -1,0 +1,217 @@
+// What the view draws, read back from its framebuffer and compared with the picture drawn the
+// literal way (one rectangle per type and cell), and a few of its features checked directly.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <cmath>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "rectangle_reference.h"
+#include "view_probe.h"
+
+namespace quorlith::testing {
+namespace {
+
+/// Allowed difference per colour channel, out of 255: the view rounds each cell's stack once and
+/// each overlap layer once more, the literal drawing not at all.
+constexpr int kTolerance = 3;
+
+ReferenceInput referenceInput(const ViewProbe& view, const double (*color)[3],
+                              const double* opacity) {
+    ReferenceInput in;
+    in.state = view.getState();
+    in.iMax = view.getIMax();
+    in.jMax = view.getJMax();
+    in.numTypes = view.getNumPixelTypes();
+    in.color = color;
+    in.opacity = opacity;
+    in.history = view.varMobileHistory;
+    in.historyMax = view.varMobileHistoryMax;
+    return in;
+}
+
+/// Pixels (away from rectangle edges) where the view and the literal drawing differ.
+::testing::AssertionResult matchesReference(const QImage& drawn, const ReferencePicture& want) {
+    if (drawn.width() != want.width || drawn.height() != want.height) {
+        return ::testing::AssertionFailure() << "drawn " << drawn.width() << "x" << drawn.height()
+                                             << ", expected " << want.width << "x" << want.height;
+    }
+    int compared = 0;
+    int differing = 0;
+    std::ostringstream first;
+    for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+            if (want.isOnEdge(x, y)) {
+                continue;
+            }
+            ++compared;
+            const QColor got = drawn.pixelColor(x, want.height - 1 - y);
+            const double* rgb = want.at(x, y);
+            const int gotRgb[3] = {got.red(), got.green(), got.blue()};
+            bool same = true;
+            for (int c = 0; c < 3; ++c) {
+                same = same && std::abs(gotRgb[c] - rgb[c] * 255.0) <= kTolerance;
+            }
+            if (!same && ++differing <= 5) {
+                first << " (" << x << "," << y << " from bottom: got " << gotRgb[0] << " "
+                      << gotRgb[1] << " " << gotRgb[2] << ", want " << rgb[0] * 255 << " "
+                      << rgb[1] * 255 << " " << rgb[2] * 255 << ")";
+            }
+        }
+    }
+    if (compared < want.width * want.height / 2) {
+        return ::testing::AssertionFailure() << "only " << compared << " pixels away from edges";
+    }
+    if (differing > 0) {
+        return ::testing::AssertionFailure()
+               << differing << " of " << compared << " pixels differ:" << first.str();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct PictureCase {
+    const char* name;
+    int types, iMax, jMax;
+    int width, height;
+    bool translucent;  // random histories and opacities, else each site its own type, opaque
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.iMax << "x" << c.jMax << " in " << c.width << "x" << c.height
+         << ")";
+}
+
+class PictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureTest, DrawsTheRectanglesOfEveryTypeAndCell) {
+    const PictureCase& c = GetParam();
+    auto view = shownView(c.width, c.height);
+    ASSERT_NE(view, nullptr);
+    view->initializeLatticeModel(c.types, c.iMax, c.jMax);
+
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double color[MaxPixelTypes][3] = {};
+    double opacity[MaxPixelTypes] = {};
+    for (int t = 0; t < c.types; ++t) {
+        for (double& channel : color[t]) {
+            channel = unit(random);
+        }
+        opacity[t] = c.translucent ? 0.3 + 0.7 * unit(random) : 1.0;
+        view->setPixelColor(t, color[t][0], color[t][1], color[t][2]);
+        view->setPixelAlpha(t, opacity[t]);
+        if (c.translucent) {
+            view->varMobileHistoryMax[t] = 1.0 + 2.0 * unit(random);
+            for (int i = 0; i < c.iMax; ++i) {
+                for (int j = 0; j < c.jMax; ++j) {
+                    const double u = unit(random);
+                    view->varMobileHistory[t][i][j] =
+                        u < 0.3 ? 0.0 : u * view->varMobileHistoryMax[t];
+                }
+            }
+        }
+    }
+    const QImage drawn = drawnPicture(*view);
+    const ReferencePicture want =
+        drawRectangles(referenceInput(*view, color, opacity), c.width, c.height);
+    EXPECT_TRUE(matchesReference(drawn, want));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureTest,
+    ::testing::Values(
+        PictureCase{"grid above 8 points", 3, 20, 12, 170, 110, true},
+        PictureCase{"overlap at exactly 8 points", 3, 20, 12, 160, 100, true},
+        PictureCase{"opaque at exactly 8 points", 2, 20, 12, 160, 100, false},
+        PictureCase{"repeated upward", 2, 16, 5, 96, 100, true},
+        PictureCase{"grid repeated upward", 2, 8, 3, 100, 120, true},
+        PictureCase{"fractional cells", 3, 23, 9, 157, 90, true},
+        PictureCase{"fractional grid cells", 2, 11, 7, 107, 80, true},
+        PictureCase{"ten types", 10, 12, 10, 90, 80, true},
+        PictureCase{"one type", 1, 30, 20, 120, 80, true},
+        PictureCase{"lower than the lattice", 2, 10, 40, 100, 50, true}));
+
+TEST(PictureStateTest, NoLatticeDrawsBlackWhateverTheArraysHold) {
+    auto view = shownView(120, 80);
+    ASSERT_NE(view, nullptr);
+    view->varImax = 12;
+    view->varJmax = 8;
+    view->varMobileHistoryMax[0] = 1.0;
+    for (int i = 0; i < 12; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            view->varMobileHistory[0][i][j] = 1.0;
+        }
+    }
+    view->setPixelColor(0, 1.0, 1.0, 1.0);
+    view->setPixelAlpha(0, 1.0);
+    ASSERT_EQ(view->getState(), ModelStateNone);
+    const QImage drawn = drawnPicture(*view);
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            ASSERT_EQ(drawn.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+        }
+    }
+}
+
+/// White opaque cells: every pixel is white or black, and the black ones are the grid.
+QImage whiteLattice(int iMax, int jMax, int width, int height) {
+    auto view = shownView(width, height);
+    if (!view) {
+        return {};
+    }
+    view->initializeLatticeModel(1, iMax, jMax);
+    view->setPixelColor(0, 1.0, 1.0, 1.0);
+    view->setPixelAlpha(0, 1.0);
+    return drawnPicture(*view);
+}
+
+TEST(PictureGridTest, CellsOfExactly8PointsTouch) {
+    const QImage drawn = whiteLattice(20, 5, 160, 100);
+    ASSERT_FALSE(drawn.isNull());
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            ASSERT_EQ(drawn.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+        }
+    }
+}
+
+TEST(PictureGridTest, CellsAbove8PointsStandInABlackGridTwoPointsWide) {
+    // 10 points a cell: columns and rows 0-1 of every cell are black, 2-9 white.
+    const QImage drawn = whiteLattice(16, 5, 160, 100);
+    ASSERT_FALSE(drawn.isNull());
+    for (int y = 0; y < drawn.height(); ++y) {
+        const int fromBottom = drawn.height() - 1 - y;
+        for (int x = 0; x < drawn.width(); ++x) {
+            const bool gap = x % 10 < 2 || fromBottom % 10 < 2;
+            ASSERT_EQ(drawn.pixel(x, y), gap ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                << x << "," << fromBottom << " from bottom";
+        }
+    }
+}
+
+TEST(PictureRepeatTest, RowKFromTheBottomShowsLatticeRowKModJmax) {
+    // One type, whose history marks each lattice row j with its own grey.
+    auto view = shownView(80, 100);
+    ASSERT_NE(view, nullptr);
+    const int jMax = 3;
+    view->initializeLatticeModel(1, 8, jMax);  // 10-point cells: the lattice shown 3 1/3 times
+    view->setPixelColor(0, 1.0, 1.0, 1.0);
+    view->setPixelAlpha(0, 1.0);
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < jMax; ++j) {
+            view->varMobileHistory[0][i][j] = 0.25 * (j + 1);
+        }
+    }
+    const QImage drawn = drawnPicture(*view);
+    for (int k = 0; k < 10; ++k) {
+        const int grey = drawn.pixelColor(5, 100 - 1 - (10 * k + 5)).red();
+        EXPECT_NEAR(grey, 255 * 0.25 * (k % jMax + 1), 1.0) << "row " << k;
+    }
+}
+
+}  // namespace
+}  // namespace quorlith::testing

@@ -1,0 +1,172 @@
+#pragma once
+// The controller of the main window: it serves every control of the window. It keeps no copy of
+// model data: a handler reads its control, writes into the model, and refreshes the controls that
+// show the value. Its references to the window's controls and to the model are weak (the window
+// owns them all); the window connects them, then calls awakeFromNib().
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "ui/SweepRateMeter.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace quorlith {
+
+class ColorSwatchButton;
+class DoubleSlider;
+class GraphicalLatticeModelGL;
+
+class MainViewController : public QObject {
+    Q_OBJECT
+public:
+    explicit MainViewController(QObject* parent = nullptr);
+
+    /// Start-up, once the outlets are connected: the stepper and its text show 2, the resolution
+    /// text shows the resolution slider's value, and the model gets the speed slider's speed.
+    void awakeFromNib();
+
+    // ---- Outlets (weak; set by the window before awakeFromNib) ----
+
+    QPointer<QWidget> myWindow;
+    QPointer<GraphicalLatticeModelGL> myGraphicalLatticeModel;
+
+    // Model setup and run controls
+    QPointer<QSpinBox> stepperNumPixelTypes;
+    QPointer<QLabel> textNumPixelTypes;
+    QPointer<QPushButton> buttonInitialiseModel;
+    QPointer<QPushButton> buttonRemakeModel;
+    QPointer<DoubleSlider> sliderWidthHeight;
+    QPointer<QLabel> textWidthHeight;
+    QPointer<DoubleSlider> sliderSimulationSpeed;
+    QPointer<QPushButton> buttonRunModel;
+    QPointer<QPushButton> buttonStopModel;
+    QPointer<QComboBox> listPaintType;
+    QPointer<ColorSwatchButton> colorPaintType;
+    QPointer<QCheckBox> checkPauseWhilePaint;
+    QPointer<QPushButton> buttonFullScreen;
+    QPointer<QLabel> labelPainterHelp;
+    /// The speed setting and, while the simulation runs, the sweeps per second measured.
+    QPointer<QLabel> labelSimulationSpeed;
+
+    // System files
+    QPointer<QPushButton> buttonOpenSystem;
+    QPointer<QPushButton> buttonSaveSystem;
+
+    // Pixel type panel
+    QPointer<QComboBox> listSelectPixelType;
+    QPointer<QLineEdit> textPixelName;
+    QPointer<ColorSwatchButton> colorSelectedPixelColor;
+    QPointer<DoubleSlider> sliderSelectedPixelPersistence;
+    QPointer<DoubleSlider> sliderSelectedPixelTrans;
+    QPointer<QPushButton> buttonAddNewPixel;
+    QPointer<QCheckBox> checkImmobilePixel;
+    QPointer<QCheckBox> checkMasqueradePixel;
+    QPointer<QLabel> labelMasqueradeType;
+    QPointer<QComboBox> listMasqueradeType;
+    QPointer<ColorSwatchButton> colorMasqueradeType;
+    QPointer<DoubleSlider> sliderPixelField;
+    QPointer<QLabel> textPixelField;
+    QPointer<QPushButton> buttonZeroPixelField;
+
+    // Rule inspector
+    QPointer<QComboBox> listSelectedRule;
+    QPointer<QLineEdit> textSelectedRuleName;
+    QPointer<QLabel> textSelectedRuleType;
+    QPointer<QCheckBox> checkSelectedRuleDisabled;
+    QPointer<QCheckBox> checkSelectedRuleIgnoreEnergy;
+    QPointer<QLabel> textSelectedRulePixelA;
+    QPointer<QLabel> textSelectedRulePixelB;
+    QPointer<ColorSwatchButton> colorSelectedRulePixelA;
+    QPointer<ColorSwatchButton> colorSelectedRulePixelB;
+    QPointer<DoubleSlider> sliderSelectedRuleParam;
+    QPointer<QLabel> textSelectedRuleParam;
+    QPointer<QPushButton> buttonZeroParam;
+    QPointer<QComboBox> listSelectedRuleFacNum;
+    QPointer<QLabel> labelSelectedRuleFacNum;
+    QPointer<QComboBox> listSelectedRuleFacPixel;
+    QPointer<QLabel> labelSelectedRuleFacPixel;
+    QPointer<ColorSwatchButton> colorSelectedRuleFacPixel;
+    QPointer<QPushButton> buttonDelRule;
+
+    // New-rule form
+    QPointer<QLineEdit> textNewRuleName;
+    QPointer<QComboBox> listNewRuleType;
+    QPointer<QComboBox> listNewRulePixelA;
+    QPointer<QComboBox> listNewRulePixelB;
+    QPointer<ColorSwatchButton> colorNewRulePixelA;
+    QPointer<ColorSwatchButton> colorNewRulePixelB;
+    QPointer<QPushButton> buttonAddNewRule;
+
+    // ---- Set-up and panel refreshers (UI thread) ----
+
+    /// Brings the panel into its working state once a lattice exists (after the first
+    /// initialisation or the opening of a system file): lists rebuilt with position 0 selected;
+    /// initialise, the stepper and open disabled for good; run, full screen, save and the pixel,
+    /// paint and new-rule controls enabled.
+    void awakenControls();
+    /// Rebuilds every pop-up of pixel types, keeping their selections, and refreshes what they
+    /// show.
+    void refreshPixelLists();
+    /// Shows the pixel type selected in listSelectPixelType.
+    void refreshSelectedPixel();
+    /// Rebuilds the masquerade pop-up: every type but the selected one.
+    void refreshMasqueradePixelList();
+    /// Shows the colour of the type the selected type masquerades as (it has one).
+    void refreshSelectedMasqueradePixel();
+    /// Shows the paint type's colour.
+    void refreshSelectedPaintTool();
+    /// Rebuilds the rule pop-up; shows the selected rule, or clears the inspector without rules.
+    void refreshRuleList();
+    /// The inspector's cleared state.
+    void noSelectedRule();
+    /// Shows the rule selected in listSelectedRule.
+    void refreshSelectedRule();
+    /// Selects the selected rule's facilitating type and shows its colour; nothing without rules.
+    void refreshSelectedFacPixel();
+    /// Shows the colour of the end point chosen in the new-rule list, hidden for "Any pixel type".
+    void refreshNewRulePixelA();
+    void refreshNewRulePixelB();
+
+public slots:
+    // ---- Actions of the setup and run controls (UI thread) ----
+
+    void stepperChanged();
+    void sliderWidthHeightChanged();
+    /// A new system of the stepper's number of pixel types on a lattice that fits the view.
+    void buttonInitializeModelAction();
+    /// A new random lattice that fits the view, keeping the system.
+    void buttonRemakeModelClick();
+    void sliderSimulationSpeedChanged();
+    void buttonRunLatticeModelAction();
+    void buttonStopLatticeModelAction();
+    /// (The outlet holds the plain name, so the action carries the usual suffix.)
+    void checkPauseWhilePaintChanged();
+    void listPaintTypeChanged();
+    /// Shows the panel stopped (Escape always leaves the simulation stopped) and the view full
+    /// screen; a running simulation goes on there.
+    void EnterFullScreen();
+
+private:
+    /// The lattice for the view's size at the resolution slider's value; false (and a log line)
+    /// when the view is too small for one cell, so that nothing changes.
+    bool latticeSizeFits(int& iMax, int& jMax) const;
+    void showRunControls(bool running);
+    /// The speed label: the speed setting, and the measured sweeps per second while running.
+    void refreshSimulationSpeed();
+    void refreshNewRulePixel(QComboBox* list, ColorSwatchButton* swatch);
+
+    QTimer rateTimer_;
+    QElapsedTimer clock_;
+    SweepRateMeter rateMeter_;
+};
+
+}  // namespace quorlith

@@ -1,0 +1,56 @@
+#pragma once
+// The main window as the interface description: the lattice view on the left, the setup and run
+// controls in a strip below it, the pixel type panel, the rule inspector and the new-rule form in a
+// column on the right. It makes every control with its title, range, initial value, enabled state,
+// tooltip and accessible name, connects them to the controller, and starts the controller.
+
+#include <QWidget>
+
+namespace quorlith {
+
+class GraphicalLatticeModelGL;
+class MainViewController;
+
+/// Width of the control column at the window's right edge, in points; the view keeps clear of it.
+constexpr int ControlColumnWidth = 545;
+/// Height of the control strip at the window's bottom edge, in points.
+constexpr int ControlStripHeight = 205;
+/// The view's other margins: 11 at the left, 29 at the top.
+constexpr int ViewLeftMargin = 11;
+constexpr int ViewTopMargin = 29;
+/// Smallest side the window leaves the view: even at the coarsest resolution (4 sites across 502
+/// points, 125.5 points a cell) a lattice of at least 2 x 2 fits.
+constexpr int MinViewSide = 252;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    /// Sized so that the view is 502 x 502, where the resolution slider counts sites exactly.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainViewController& controller() const { return *controller_; }
+    GraphicalLatticeModelGL& latticeView() const { return *view_; }
+    /// The window size that gives the view `viewWidth` x `viewHeight`.
+    static QSize sizeForView(int viewWidth, int viewHeight);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildSetupStrip();
+    void buildPixelPanel(QWidget* box);
+    void buildRuleInspector(QWidget* box);
+    void buildNewRuleForm(QWidget* box);
+    void buildControlColumn();
+    void connectActions();
+    void setInitialStates();
+    void setTabOrder();
+
+    GraphicalLatticeModelGL* view_ = nullptr;
+    MainViewController* controller_ = nullptr;
+    QWidget* controlStrip_ = nullptr;
+    QWidget* controlColumn_ = nullptr;
+};
+
+}  // namespace quorlith

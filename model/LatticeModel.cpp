@@ -574,6 +574,12 @@ double LatticeModel::getMobileHistory(int t, int i, int j) const {
                : 0.0;
 }
 
+void LatticeModel::readDrawingFields(const std::function<void(const DrawingFields&)>& read) const {
+    const UiLock hold(*this);
+    read(DrawingFields{varMyState.load(), varImax, varJmax, varNumSiteTypes, varSiteColor,
+                       varSiteAlpha, varMobileHistory, varMobileHistoryMax});
+}
+
 double LatticeModel::getMobileHistoryMax(int t) const {
     return typeField(varMobileHistoryMax, t);
 }

@@ -28,6 +28,12 @@ void LatticeSnapshot::capture(int modelState, int latticeI, int latticeJ, int ty
     }
 }
 
+void LatticeSnapshot::captureFrom(const LatticeModel& model) {
+    model.readDrawingFields([this](const LatticeModel::DrawingFields& f) {
+        capture(f.state, f.iMax, f.jMax, f.numTypes, f.color, f.alpha, f.history, f.historyMax);
+    });
+}
+
 namespace {
 
 uint8_t toByte(double v) {

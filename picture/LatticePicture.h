@@ -37,6 +37,9 @@ struct LatticeSnapshot {
                  const double (&siteColor)[MaxPixelTypes][3], const double (&siteAlpha)[MaxPixelTypes],
                  const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
                  const double (&mobileHistoryMax)[MaxPixelTypes]);
+
+    /// Copies what a frame draws from `model`, under one hold of its lock. Any thread.
+    void captureFrom(const LatticeModel& model);
 };
 
 /// One RGBA texel per site: premultiplied colour and coverage, 8 bits each. Texel (i, j) is at

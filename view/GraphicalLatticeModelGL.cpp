@@ -133,11 +133,7 @@ void GraphicalLatticeModelGL::paintGL() {
     const double viewWidth = width();
     const double viewHeight = height();
     setDrawGeometry(viewWidth, viewHeight);
-    {
-        const UiLock hold(*this);
-        snapshot_.capture(varMyState.load(), varImax, varJmax, varNumSiteTypes, varSiteColor,
-                          varSiteAlpha, varMobileHistory, varMobileHistoryMax);
-    }
+    snapshot_.captureFrom(*this);
 
     glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -901,6 +901,9 @@ void LatticeModel::pauseAfterSweep() {
         const int speed = varDelayAfterCycle.load();
         const auto spin = std::chrono::nanoseconds(
             static_cast<int64_t>(static_cast<double>(pauseBound(speed) + 1) * iterationNs));
+        if (std::chrono::steady_clock::now() >= start + spin) {
+            return;  // at full speed: no wait, no system call
+        }
         const bool woken = pauseWake_.wait_until(hold, start + spin, [&] {
             return quit_.load() || cutPause_ || varDelayAfterCycle.load() != speed;
         });

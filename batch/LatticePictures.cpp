@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "picture/PngFile.h"
+#include "OutputTarget.h"
+#include "files/AtomicFileWrite.h"
 
 namespace quorlith::batch {
 namespace {
@@ -21,12 +22,11 @@ bool isFrameName(const std::string& name) {
 
 }  // namespace
 
-std::string PictureWriter::write(const LatticeModel& model, const std::filesystem::path& target,
-                                 bool fast) {
+PngBytes PictureWriter::png(const LatticeModel& model, bool fast) {
     snapshot_.captureFrom(model);
     composeCells(snapshot_, cells_);
     drawLatticeImage(cells_, scale_, image_);
-    return writePngFile(target, image_, fast);
+    return encodePng(image_, fast);
 }
 
 FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long long sweeps,
@@ -71,7 +71,19 @@ std::filesystem::path FrameSequence::framePath(long long index) const {
 
 std::string FrameSequence::write(const LatticeModel& model, long long sweep) {
     // Frames are many and read once by an encoder: fast compression.
-    return pictures_.write(model, framePath(sweep / every_), true);
+    const PngBytes frame = pictures_.png(model, true);
+    if (!frame.fault.empty()) {
+        return frame.fault;
+    }
+    const std::filesystem::path target = framePath(sweep / every_);
+    AtomicFileReplacement replacement(target);
+    if (!replacement.fault().empty()) {
+        return replacement.fault();
+    }
+    removeOnFatalSignal(replacement.temporaryPath());
+    const std::string fault = replacement.commit(frame.bytes);
+    keepOnFatalSignal(replacement.temporaryPath());
+    return fault;
 }
 
 }  // namespace quorlith::batch

@@ -6,6 +6,7 @@
 
 #include "picture/LatticeImage.h"
 #include "picture/LatticePicture.h"
+#include "picture/PngFile.h"
 
 namespace quorlith {
 class LatticeModel;
@@ -20,9 +21,9 @@ public:
     /// scale: MinImageScale..MaxImageScale.
     explicit PictureWriter(int scale) : scale_(scale) {}
 
-    /// Writes the model's picture to `target` in one step (see writePngFile). Returns empty on
-    /// success, else the reason. Holds the model's lock only while it copies the arrays.
-    std::string write(const LatticeModel& model, const std::filesystem::path& target, bool fast);
+    /// The model's picture as a PNG file; `fast` for frames (see encodePng). Holds the model's
+    /// lock only while it copies the arrays.
+    PngBytes png(const LatticeModel& model, bool fast);
 
 private:
     int scale_;
@@ -43,7 +44,8 @@ public:
     std::string prepare() const;
     /// Whether the lattice after `sweep` is a frame.
     bool due(long long sweep) const { return sweep % every_ == 0; }
-    /// Writes the frame of the lattice after `sweep` (a due one). Empty on success, else why not.
+    /// Writes the frame of the lattice after `sweep` (a due one) in one step, its temporary file
+    /// removed on a fatal signal. Empty on success, else why not. Main thread.
     std::string write(const LatticeModel& model, long long sweep);
     /// The file of frame `index`.
     std::filesystem::path framePath(long long index) const;

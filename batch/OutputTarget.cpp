@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "files/AtomicFileWrite.h"
 
@@ -61,18 +63,36 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// What the signal handler removes: a path copied in before it is armed, so that the handler
+// What the signal handler removes: paths copied in before they are armed, so that the handler
 // itself only calls async-signal-safe functions.
-char removalPath[4096];
-volatile std::sig_atomic_t removalArmed = 0;
+char removalPath[kMostRemovals][4096];
+volatile std::sig_atomic_t removalArmed[kMostRemovals] = {};
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void removeTemporaryAndDie(int signal) {
-    if (removalArmed != 0) {
-        ::unlink(removalPath);
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (removalArmed[k] != 0) {
+            ::unlink(removalPath[k]);
+        }
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once this handler returns
+}
+
+void installRemovalHandler() {
+    static bool installed = false;
+    if (std::exchange(installed, true)) {
+        return;
+    }
+    for (const int signal : kFatalSignals) {
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndDie;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kFatalSignals) {
+            sigaddset(&action.sa_mask, other);  // one removal at a time
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -132,27 +152,36 @@ std::string OutputTarget::write(std::string_view bytes) {
     return fault;
 }
 
-void removeOnFatalSignal(const std::filesystem::path& path) {
+bool removeOnFatalSignal(const std::filesystem::path& path) {
     const std::string text = path.string();
-    if (text.empty() || text.size() >= sizeof removalPath) {
-        return;
+    if (text.empty() || text.size() >= sizeof removalPath[0]) {
+        return false;
     }
-    removalArmed = 0;
-    std::memcpy(removalPath, text.c_str(), text.size() + 1);
-    removalArmed = 1;
-    for (const int signal : kFatalSignals) {
-        struct sigaction action {};
-        action.sa_handler = removeTemporaryAndDie;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kFatalSignals) {
-            sigaddset(&action.sa_mask, other);  // one removal at a time
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (removalArmed[k] == 0) {
+            std::memcpy(removalPath[k], text.c_str(), text.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the flag
+            removalArmed[k] = 1;
+            installRemovalHandler();
+            return true;
         }
-        ::sigaction(signal, &action, nullptr);
+    }
+    return false;
+}
+
+void keepOnFatalSignal(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (removalArmed[k] != 0 && text == removalPath[k]) {
+            removalArmed[k] = 0;
+        }
     }
 }
 
 void disarmTemporaryRemoval() {
-    removalArmed = 0;
+    for (volatile std::sig_atomic_t& armed : removalArmed) {
+        armed = 0;
+    }
 }
 
 }  // namespace quorlith::batch

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "files/AtomicFileWrite.h"
-
 namespace quorlith {
 namespace {
 
@@ -51,14 +49,6 @@ PngBytes encodePng(const RgbImage& image, bool fast) {
     }
     result.bytes.resize(size);
     return result;
-}
-
-std::string writePngFile(const std::filesystem::path& target, const RgbImage& image, bool fast) {
-    const PngBytes png = encodePng(image, fast);
-    if (!png.fault.empty()) {
-        return png.fault;
-    }
-    return writeFileAtomically(target, png.bytes);
 }
 
 }  // namespace quorlith

@@ -1,7 +1,6 @@
 #pragma once
 // PNG files of lattice pictures, through libpng. No Qt, no GL, no display.
 
-#include <filesystem>
 #include <string>
 
 #include "picture/LatticeImage.h"
@@ -17,9 +16,5 @@ struct PngBytes {
 /// Encodes `image` as an 8-bit RGB PNG (no time stamp: the same image gives the same bytes).
 /// `fast` trades file size for speed, for frames of a movie. Any thread.
 PngBytes encodePng(const RgbImage& image, bool fast);
-
-/// Encodes `image` and writes it to `target` in one step (a temporary file beside it, renamed
-/// over it). Returns empty on success, else the reason; on failure `target` is as it was.
-std::string writePngFile(const std::filesystem::path& target, const RgbImage& image, bool fast);
 
 }  // namespace quorlith

@@ -2,10 +2,8 @@
 // rectangle per type and cell), and its PNG files decoded again.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -13,6 +11,7 @@
 
 #include "picture/LatticeImage.h"
 #include "picture/PngFile.h"
+#include "png_reading.h"
 #include "rectangle_reference.h"
 
 namespace quorlith {
@@ -128,25 +127,6 @@ TEST(LatticeImageScaleTest, ScalesThatTheWindowDrawsWithAGridOrNotAtAllGiveNoIma
     EXPECT_EQ(image.width, 2 * MaxImageScale);
 }
 
-/// The pixels of a PNG file, read back by libpng, or empty.
-RgbImage decodePng(const std::string& bytes) {
-    png_image header;
-    std::memset(&header, 0, sizeof header);
-    header.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&header, bytes.data(), bytes.size()) == 0) {
-        return {};
-    }
-    header.format = PNG_FORMAT_RGB;
-    RgbImage image;
-    image.width = static_cast<int>(header.width);
-    image.height = static_cast<int>(header.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(header));
-    if (png_image_finish_read(&header, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        return {};
-    }
-    return image;
-}
-
 TEST(PngFileTest, DecodesToThePixelsItWasGivenAndTheSameImageGivesTheSameBytes) {
     RgbImage image;
     image.width = 37;  // odd sizes: no row padding to hide behind
@@ -159,7 +139,7 @@ TEST(PngFileTest, DecodesToThePixelsItWasGivenAndTheSameImageGivesTheSameBytes) 
         const PngBytes png = encodePng(image, fast);
         ASSERT_EQ(png.fault, "") << fast;
         ASSERT_EQ(png.bytes.substr(1, 3), "PNG");
-        const RgbImage back = decodePng(png.bytes);
+        const RgbImage back = testing::decodePng(png.bytes);
         EXPECT_EQ(back.width, image.width);
         EXPECT_EQ(back.height, image.height);
         EXPECT_EQ(back.rgb, image.rgb) << "fast " << fast;

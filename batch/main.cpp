@@ -103,8 +103,9 @@ int main(int argc, char* argv[]) {
     if (options.every > 0) {
         std::cout << batch::censusHeader(model) << '\n' << std::flush;
     }
+    // Nothing printed or saved reads the mobile history, so the sweeps skip its update.
     for (long long sweep = 1; sweep <= options.sweeps; ++sweep) {
-        model.sweepOnce();
+        model.sweepOnceWithoutHistory();
         if (options.every > 0 && sweep % options.every == 0) {
             progress.makeRoomForOutput();
             std::cout << batch::censusRow(sweep, model) << '\n' << std::flush;

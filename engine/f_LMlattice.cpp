@@ -6,11 +6,14 @@
 // differs only in work that cannot change a result:
 // - neighbour positions come from wrap tables built once per lattice size instead of from a
 //   division per neighbour;
-// - a flip's weight is memoised per site type, target type and neighbour types (FlipWeightMemo),
-//   and the exponential per energy change (AcceptanceCache);
+// - a flip plan, rebuilt whenever the rules, constants, fields, masquerades or the shape class
+//   change (FlipPlan): a list of enabled rules only is chosen from with its one draw, without the
+//   disabled-rule loop; a flip to a fixed target on a lattice of at least 2 x 2 sites is decided by
+//   one integer comparison of the raw draw with a threshold looked up by neighbourhood class;
+// - otherwise a flip's weight is memoised per site type, target type and neighbour types
+//   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
 // - facilitation counts add per-type weights from a table built once per sweep;
-// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream), and
-//   the next site's neighbourhood is prefetched while the current attempt runs;
+// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream);
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
@@ -19,12 +22,17 @@
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
 // lattices. Rejected alternatives, measured: producing random values between attempts instead of
-// in bursts (slower: the chain then stalls with every mispredicted branch), computing every flip
-// without early exits (more memo misses), packing the neighbours before the count (no gain).
+// in bursts (slower: the chain then stalls with every mispredicted branch), also when each attempt
+// shuffles its draws into a queue a few attempts ahead of their use (Ising-like 28-29 ns per
+// attempt against 26); computing every flip without early exits (more memo misses); packing the
+// neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
+// attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
+// guess of the draws in between is often wrong).
 // A copy of the literal algorithm in the tests checks all of this over long runs.
 
 #include "f_LMlattice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -172,13 +180,10 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     const int partner = idxSelf[n - 1];
     const int typeSelf = lat[self];
     const int typePartner = lat[partner];
-    if (m.pixelImmobile[typeSelf] != 0 || m.pixelImmobile[typePartner] != 0) {
-        return;
-    }
-    if (B != -1 && typePartner != B) {
-        return;
-    }
-    if (typeSelf == typePartner) {
+    // One test, not a branch per condition: on a mixed lattice each is a coin toss.
+    const bool movable = (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0) &
+                         ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
+    if (!movable) {
         return;
     }
     double w = 1.0;
@@ -196,24 +201,34 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
         lat[partner] = typePartner;
         w = weights.exchange(after - before);
     }
-    if (w > u) {
-        lat[self] = typePartner;
-        lat[partner] = typeSelf;
+    // A coin toss as well: stored without a branch.
+    const int accepted = w > u;
+    lat[self] = typeSelf + (typePartner - typeSelf) * accepted;
+    lat[partner] = typePartner + (typeSelf - typePartner) * accepted;
+}
+
+/// The target of a flip of a site of type t by a rule of `type` between A and B, or -1 where
+/// the target is a random type.
+int flipTargetUnlessRandom(int type, int t, int A, int B) {
+    if (type == RuleIrreversibleFlip) {
+        return B;
     }
+    if (A == -1 && B == -1) {
+        return -1;
+    }
+    if (B == -1) {
+        return t == A ? -1 : A;
+    }
+    if (A == -1) {
+        return t == B ? -1 : B;
+    }
+    return t == A ? B : A;
 }
 
 template <class Random>
-inline int figureOutFinalSiteType(int t, int A, int B, int numTypes, Random& ran) {
-    if (A == -1 && B == -1) {
-        return ran.nextInt(numTypes) - 1;
-    }
-    if (B == -1) {
-        return t == A ? ran.nextInt(numTypes) - 1 : A;
-    }
-    if (A == -1) {
-        return t == B ? ran.nextInt(numTypes) - 1 : B;
-    }
-    return t == A ? B : A;
+inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) {
+    const int target = flipTargetUnlessRandom(type, t, A, B);
+    return target == -1 ? ran.nextInt(numTypes) - 1 : target;
 }
 
 /// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
@@ -248,20 +263,12 @@ inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ra
     return chooseAfterDisabled(list, count, disabled, k, ran);
 }
 
+/// Applies rule r, chosen for the site (i, j) of type t.
 template <class Neighbours, class Weights, class Random>
-inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours& neighbours,
-                           const Weights& weights, Random& ran) {
+inline void applyRule(const ModelArrays& m, int i, int j, int t, int r,
+                      const Neighbours& neighbours, const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const int self = linearIndex(i, j);
-    const int t = lat[self];
-    const int count = m.accessibleRulesCount[t];
-    if (count <= 0) {
-        return;
-    }
-    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
-    if (r < 0) {
-        return;
-    }
     const int A = m.ruleEndPoints[r][0];
     const int B = m.ruleEndPoints[r][1];
     const double p = m.ruleParameter[r];
@@ -275,12 +282,7 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
         return;
     }
 
-    int target;
-    if (type == RuleReversibleFlip) {
-        target = figureOutFinalSiteType(t, A, B, m.numTypes, ran);
-    } else {
-        target = B == -1 ? ran.nextInt(m.numTypes) - 1 : B;
-    }
+    const int target = flipTarget(type, t, A, B, m.numTypes, ran);
     const double x = ran.next();
     if (!(p > x) || target == t) {
         return;
@@ -303,22 +305,62 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     lat[self] = t + (target - t) * accepted;
 }
 
-/// Brings the neighbourhood of the site that the next attempt will most likely update into the
-/// cache while this attempt runs: it guesses that this attempt draws twice more (a rule and a
-/// deviate). A wrong guess costs only a useless prefetch; nothing is drawn or written. Issued
-/// before this attempt's branches, the prefetch also survives their mispredictions.
-inline void prefetchNextSite(const ModelArrays& m, const SweepScratch& s,
-                             const Ran0::Stream& stream, int iMax, int jMax) {
-    constexpr int kDrawsOfAnAttempt = 2;
-    uint32_t rawI, rawJ;
-    if (!stream.peekRaw(kDrawsOfAnAttempt, rawI) || !stream.peekRaw(kDrawsOfAnAttempt + 1, rawJ)) {
+/// The update attempt as the algorithm states it: an enabled rule from the site type's list, then
+/// that rule applied.
+template <class Neighbours, class Weights, class Random>
+inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours& neighbours,
+                           const Weights& weights, Random& ran) {
+    const int t = m.lattice[i][j];
+    const int count = m.accessibleRulesCount[t];
+    if (count <= 0) {
         return;
     }
-    const int i = Ran0::intFromRaw(rawI, iMax) - 1;
-    const int j = Ran0::intFromRaw(rawJ, jMax) - 1;
-    __builtin_prefetch(&m.lattice[s.iMinus[i]][j]);
-    __builtin_prefetch(&m.lattice[i][j]);
-    __builtin_prefetch(&m.lattice[s.iPlus[i]][j]);
+    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
+    if (r < 0) {
+        return;
+    }
+    applyRule(m, i, j, t, r, neighbours, weights, ran);
+}
+
+/// The same attempt with the sweep's flip plan: a list of enabled rules only is chosen from with
+/// its one draw, and a flip with a direct table is decided by one lookup; everything else takes
+/// the path above.
+template <class Neighbours, class Weights>
+inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
+                         const Neighbours& neighbours, const Weights& weights, Ran0::Stream& ran) {
+    int* lat = &m.lattice[0][0];
+    const int self = linearIndex(i, j);
+    const int t = lat[self];
+    const int count = m.accessibleRulesCount[t];
+    if (count <= 0) {
+        return;
+    }
+    const int* list = m.accessibleRules[t];
+    const int r = plan.allEnabled(t) ? list[ran.nextInt(count) - 1]
+                                     : chooseEnabledRule(list, count, m.ruleDisabled, ran);
+    if (r < 0) {
+        return;
+    }
+    const FlipPlan::DirectFlip& flip = plan.flip(t, r);
+    if (flip.threshold == nullptr) {
+        applyRule(m, i, j, t, r, neighbours, weights, ran);
+        return;
+    }
+    const uint32_t x = ran.nextRaw();
+    int idx[8];
+    neighbours(i, j, idx);
+    int v[8];
+    int key = 0;
+    for (int n = 0; n < 8; ++n) {
+        v[n] = lat[idx[n]];
+        key += flip.keyShare[n][v[n]];
+    }
+    uint32_t threshold = flip.threshold[key];
+    if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        threshold = plan.fill(m, t, r, v, key);
+    }
+    const int accepted = x < threshold;
+    lat[self] = t + (flip.target - t) * accepted;
 }
 
 /// Per facilitation type P (-1..9) and neighbour type u: how much a neighbour of type u adds to
@@ -333,10 +375,13 @@ void prepareFacilitationWeights(SweepScratch& s, const ModelArrays& m) {
     }
 }
 
-void prepareTables(SweepScratch& s, int iMax, int jMax) {
+/// Rebuilds the wrap tables and empties the flip memo when the shape differs from the last
+/// sweep's: a memoised flip weight depends on which neighbour positions are the site itself.
+void prepareForShape(SweepScratch& s, int iMax, int jMax) {
     if (s.preparedIMax == iMax && s.preparedJMax == jMax) {
         return;
     }
+    s.flipMemo.clear();
     for (int i = 0; i < iMax; ++i) {
         s.iPlus[i] = fn_pbc(i + 1, iMax);
         s.iMinus[i] = fn_pbc(i - 1, iMax);
@@ -409,7 +454,7 @@ void fExchangeMove(int i, int j, int iMax, int jMax, int B, int lattice[][MaxLat
 }
 
 int fFigureOutFinalSiteType(int t, int A, int B, int numTypes) {
-    return figureOutFinalSiteType(t, A, B, numTypes, fRan0Source());
+    return flipTarget(RuleReversibleFlip, t, A, B, numTypes, fRan0Source());
 }
 
 void fModelCycle(int i, int j, int iMax, int jMax, int lattice[][MaxLatticeSide], int numTypes,
@@ -452,14 +497,12 @@ void FlipWeightMemo::clear() {
     }
 }
 
-void FlipWeightMemo::prepare(const ModelArrays& m, int iMax, int jMax) {
-    // The weights depend on the constants, the fields and, through the trial positions, on
-    // whether the lattice is 1 wide; they cannot change during a sweep.
-    const bool oneWide = iMax == 1 || jMax == 1;
+void FlipWeightMemo::prepare(const ModelArrays& m) {
+    // The weights depend on the constants and the fields, which cannot change during a sweep
+    // (the shape is the caller's to watch).
     // Bit patterns, not values: -0.0 and 0.0 may give different sums, and NaN never equals.
     // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
-    const bool same = oneWide == oneWide_ &&
-                      std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
+    const bool same = std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
                       std::memcmp(fields_, m.siteField, sizeof fields_) == 0;
     // NOLINTEND(bugprone-suspicious-memory-comparison)
     if (same) {
@@ -467,15 +510,165 @@ void FlipWeightMemo::prepare(const ModelArrays& m, int iMax, int jMax) {
     }
     std::memcpy(constants_, m.interactionConstants, sizeof constants_);
     std::memcpy(fields_, m.siteField, sizeof fields_);
-    oneWide_ = oneWide;
     clear();
+}
+
+FlipPlan::FlipPlan() {
+    std::memset(&inputs_, 0, sizeof inputs_);
+    inputs_.numTypes = -1;  // matches no model: the first prepare builds the plan
+}
+
+void FlipPlan::capture(Inputs& in, const ModelArrays& m, int iMax, int jMax) const {
+    std::memset(&in, 0, sizeof in);
+    in.numTypes = m.numTypes;
+    in.noSelfNeighbours = iMax >= 2 && jMax >= 2 ? 1 : 0;
+    std::memcpy(in.ruleType, m.ruleType, sizeof in.ruleType);
+    std::memcpy(in.ruleDisabled, m.ruleDisabled, sizeof in.ruleDisabled);
+    std::memcpy(in.ruleIgnoreEnergy, m.ruleIgnoreEnergy, sizeof in.ruleIgnoreEnergy);
+    std::memcpy(in.ruleEndPoints, m.ruleEndPoints, sizeof in.ruleEndPoints);
+    std::memcpy(in.ruleFacNumAndType, m.ruleFacNumAndType, sizeof in.ruleFacNumAndType);
+    std::memcpy(in.accessibleRules, m.accessibleRules, sizeof in.accessibleRules);
+    std::memcpy(in.accessibleRulesCount, m.accessibleRulesCount, sizeof in.accessibleRulesCount);
+    std::memcpy(in.siteMasqueradeAs, m.siteMasqueradeAs, sizeof in.siteMasqueradeAs);
+    std::memcpy(in.ruleParameter, m.ruleParameter, sizeof in.ruleParameter);
+    std::memcpy(in.siteField, m.siteField, sizeof in.siteField);
+    std::memcpy(in.interactionConstants, m.interactionConstants, sizeof in.interactionConstants);
+}
+
+void FlipPlan::prepare(const ModelArrays& m, int iMax, int jMax) {
+    Inputs now;
+    capture(now, m, iMax, jMax);
+    // Bit patterns, not values: -0.0 and 0.0 may give different sums, and NaN never equals.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    if (std::memcmp(&now, &inputs_, sizeof now) == 0) {
+        return;
+    }
+    std::memcpy(&inputs_, &now, sizeof now);
+    rebuild();
+}
+
+int FlipPlan::classify(int t, int target, int r, int classOf[MaxPixelTypes]) const {
+    const Inputs& in = inputs_;
+    const bool energies = in.ruleIgnoreEnergy[r] != 1;
+    const int facNum = in.ruleFacNumAndType[r][0];
+    const int facPixel = in.ruleFacNumAndType[r][1];
+    struct Signature {
+        uint64_t withSite, withTarget;
+        int facilitation;
+        bool operator==(const Signature&) const = default;
+    };
+    Signature seen[MaxPixelTypes];
+    int classes = 0;
+    for (int u = 0; u < in.numTypes; ++u) {
+        const Signature mine{
+            energies ? std::bit_cast<uint64_t>(in.interactionConstants[t][u]) : 0,
+            energies ? std::bit_cast<uint64_t>(in.interactionConstants[target][u]) : 0,
+            facNum > 0 ? (u == facPixel) + (in.siteMasqueradeAs[u] == facPixel) : 0};
+        int c = 0;
+        while (c < classes && !(seen[c] == mine)) {
+            ++c;
+        }
+        if (c == classes) {
+            seen[classes++] = mine;
+        }
+        classOf[u] = c;
+    }
+    return classes;
+}
+
+void FlipPlan::rebuild() {
+    const Inputs& in = inputs_;
+    for (int t = 0; t < MaxPixelTypes; ++t) {
+        const int count = in.accessibleRulesCount[t];
+        bool enabled = count > 0;
+        for (int k = 0; k < count && k < MaxAccessibleRules; ++k) {
+            enabled = enabled && in.ruleDisabled[in.accessibleRules[t][k]] == 0;
+        }
+        allEnabled_[t] = enabled;
+        for (DirectFlip& flip : flip_[t]) {
+            flip = DirectFlip{};
+        }
+    }
+    if (in.noSelfNeighbours == 0) {
+        return;
+    }
+    int used = 0;
+    int directFlips = 0;
+    for (int t = 0; t < in.numTypes; ++t) {
+        for (int k = 0; k < in.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
+            const int r = in.accessibleRules[t][k];
+            const int type = in.ruleType[r];
+            if (flip_[t][r].threshold != nullptr ||
+                (type != RuleIrreversibleFlip && type != RuleReversibleFlip)) {
+                continue;
+            }
+            const int target =
+                flipTargetUnlessRandom(type, t, in.ruleEndPoints[r][0], in.ruleEndPoints[r][1]);
+            if (target < 0 || target >= MaxPixelTypes || directFlips == kMaxDirectFlips) {
+                continue;
+            }
+            int classOf[MaxPixelTypes] = {};
+            const int classes = classify(t, target, r, classOf);
+            int entries = 1;
+            for (int n = 0; n < 8 && entries <= kTableBudget; ++n) {
+                entries *= classes;
+            }
+            if (entries > kTableBudget - used) {
+                continue;
+            }
+            int(*share)[MaxPixelTypes] = keyShares_[directFlips++];
+            int place = 1;
+            for (int n = 0; n < 8; ++n) {
+                for (int u = 0; u < MaxPixelTypes; ++u) {
+                    share[n][u] = u < in.numTypes ? classOf[u] * place : 0;
+                }
+                place *= classes;
+            }
+            uint32_t* threshold = thresholds_ + used;
+            std::fill(threshold, threshold + entries, kUnknown);
+            used += entries;
+            flip_[t][r] = DirectFlip{threshold, share, target};
+        }
+    }
+}
+
+uint32_t FlipPlan::acceptanceThreshold(double q) {
+    // Scaling by 2^31 is exact, and raw < q 2^31 holds for an integer raw exactly when
+    // raw < ceil(q 2^31). NaN and q <= 0 never accept; q >= 1 accepts every raw value.
+    if (q >= 1.0) {
+        return UINT32_C(1) << 31;
+    }
+    if (q > 0.0) {
+        return static_cast<uint32_t>(std::ceil(q * 2147483648.0));
+    }
+    return 0;
+}
+
+uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int key) {
+    const DirectFlip& flip = flip_[t][r];
+    const int facNum = m.ruleFacNumAndType[r][0];
+    uint32_t threshold = 0;
+    if (facNum <= 0 || facilitationCount(m, v, m.ruleFacNumAndType[r][1]) >= facNum) {
+        // No neighbour position is the site itself: the trial type stands nowhere.
+        constexpr int kNoSite = -1;
+        const int idx[8] = {};
+        const double w =
+            m.ruleIgnoreEnergy[r] == 1
+                ? 1.0
+                : AcceptanceCache::computeWeight(flipEnergyChange(
+                      m.interactionConstants, m.siteField, t, flip.target, v, idx, kNoSite));
+        threshold = acceptanceThreshold(m.ruleParameter[r] * w);
+    }
+    flip.threshold[key] = threshold;
+    return threshold;
 }
 
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState) {
-    prepareTables(scratch, iMax, jMax);
+    prepareForShape(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
-    scratch.flipMemo.prepare(arrays, iMax, jMax);
+    scratch.flipMemo.prepare(arrays);
+    scratch.flipPlan.prepare(arrays, iMax, jMax);
     prepareFacilitationWeights(scratch, arrays);
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
@@ -488,8 +681,7 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         }
         const int i = stream.nextInt(iMax) - 1;
         const int j = stream.nextInt(jMax) - 1;
-        prefetchNextSite(local, scratch, stream, iMax, jMax);
-        modelCycleCore(local, i, j, neighbours, weights, stream);
+        plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
     }
     return attempts;
 }

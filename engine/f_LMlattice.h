@@ -86,8 +86,7 @@ public:
     AcceptanceCache();
     double weight(double dE) {
         const auto bits = std::bit_cast<uint64_t>(dE);
-        const auto slot =
-            static_cast<unsigned>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
+        const auto slot = static_cast<unsigned>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
         if (key_[slot] != bits) {
             key_[slot] = bits;
             weight_[slot] = computeWeight(dE);
@@ -108,8 +107,10 @@ private:
 class FlipWeightMemo {
 public:
     FlipWeightMemo();
-    /// Empties the memo if the constants, fields or the 1-wide shape differ from the last call.
-    void prepare(const ModelArrays& arrays, int iMax, int jMax);
+    /// Empties the memo if the constants or fields differ from the last call.
+    void prepare(const ModelArrays& arrays);
+    /// Empties the memo (the caller saw the lattice's shape change).
+    void clear();
 
     template <class Compute>
     double weight(int t, int target, const int v[8], Compute compute) {
@@ -117,8 +118,7 @@ public:
         for (int n = 0; n < 8; ++n) {
             key |= static_cast<uint64_t>(v[n]) << (8 + 4 * n);
         }
-        const auto slot =
-            static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
+        const auto slot = static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
         if (key_[slot] != key) {
             key_[slot] = key;
             weight_[slot] = compute();
@@ -129,21 +129,84 @@ public:
 private:
     static constexpr int kLog2Size = 12;
     static constexpr uint64_t kValid = uint64_t{1} << 63;
-    void clear();
     uint64_t key_[1 << kLog2Size];
     double weight_[1 << kLog2Size] = {};
     double constants_[MaxPixelTypes][MaxPixelTypes] = {};
     double fields_[MaxPixelTypes] = {};
-    bool oneWide_ = false;
 };
 
-/// Per-lattice-size wrap tables and the acceptance cache that a sweep reuses. Owned by the model.
+/// What the sweep prepares about the rules while the rule table cannot change: per site type,
+/// whether one draw picks its rule (every list position enabled), and for flips to a fixed target
+/// on lattices of at least 2 x 2 sites, the acceptance as a direct table over the neighbourhood.
+///
+/// A direct table assumes that no neighbour position is the site itself (both sides at least 2)
+/// and that the lattice holds types in use only (the model keeps to it). Neighbour types that
+/// the flip cannot tell apart (the same constants with the site's type and with the target,
+/// and the same facilitation weight) share a class; the key numbers the eight classes in
+/// neighbour order, since the energy sums in that order. An entry is the integer acceptance
+/// threshold T = ceil(p w 2^31), 0 where the facilitation requirement fails: a raw draw below T is
+/// exactly a deviate below q = p w. Entries are filled at their first use.
+class FlipPlan {
+public:
+    /// Threshold entries in all direct tables together (128 KiB).
+    static constexpr int kTableBudget = 1 << 15;
+    /// An entry not yet computed; real thresholds are at most 2^31.
+    static constexpr uint32_t kUnknown = 0xFFFFFFFFU;
+
+    /// One site type's flip by one rule, looked up by neighbourhood.
+    struct DirectFlip {
+        uint32_t* threshold = nullptr;  ///< per key; nullptr: the flip takes the general path
+        const int (*keyShare)[MaxPixelTypes] = nullptr;  ///< [neighbour][type]: its part of the key
+        int target = 0;
+    };
+
+    FlipPlan();
+    /// Rebuilds the plan when anything it depends on differs from the last call.
+    void prepare(const ModelArrays& arrays, int iMax, int jMax);
+    /// Whether one draw picks type t's rule: a non-empty list of enabled rules only.
+    bool allEnabled(int t) const { return allEnabled_[t]; }
+    const DirectFlip& flip(int t, int r) const { return flip_[t][r]; }
+    /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
+    static uint32_t acceptanceThreshold(double q);
+    /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
+    uint32_t fill(const ModelArrays& arrays, int t, int r, const int v[8], int key);
+
+private:
+    /// Everything a plan depends on, compared bit for bit.
+    struct Inputs {
+        int numTypes;
+        bool noSelfNeighbours;
+        int ruleType[MaxRules], ruleDisabled[MaxRules], ruleIgnoreEnergy[MaxRules];
+        int ruleEndPoints[MaxRules][2], ruleFacNumAndType[MaxRules][2];
+        int accessibleRules[MaxPixelTypes][MaxAccessibleRules];
+        int accessibleRulesCount[MaxPixelTypes];
+        int siteMasqueradeAs[MaxPixelTypes];
+        double ruleParameter[MaxRules];
+        double siteField[MaxPixelTypes];
+        double interactionConstants[MaxPixelTypes][MaxPixelTypes];
+    };
+    void capture(Inputs& in, const ModelArrays& m, int iMax, int jMax) const;
+    void rebuild();
+    /// Classes of the types in use for a flip of t to `target` by rule r; returns their number.
+    int classify(int t, int target, int r, int classOf[MaxPixelTypes]) const;
+
+    static constexpr int kMaxDirectFlips = 32;
+    Inputs inputs_;
+    bool allEnabled_[MaxPixelTypes] = {};
+    DirectFlip flip_[MaxPixelTypes][MaxRules];
+    int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
+    uint32_t thresholds_[kTableBudget];
+};
+
+/// Per-lattice-size wrap tables and the caches that a sweep reuses. Owned by the model. Everything
+/// here that depends on the lattice's shape is rebuilt or emptied whenever the shape changes.
 struct SweepScratch {
     int iPlus[MaxLatticeSide], iMinus[MaxLatticeSide];
     int jPlus[MaxLatticeSide], jMinus[MaxLatticeSide];
     int preparedIMax = 0, preparedJMax = 0;
     AcceptanceCache cache;
     FlipWeightMemo flipMemo;
+    FlipPlan flipPlan;
     int8_t facilitationWeight[MaxPixelTypes + 1][MaxPixelTypes] = {};  // [FacPixel + 1][type]
 };
 

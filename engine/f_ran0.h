@@ -106,15 +106,6 @@ public:
             return *pos_++;
         }
 
-        /// The raw value `ahead` draws from now, if it is already buffered; draws nothing.
-        bool peekRaw(int ahead, uint32_t& value) const {
-            if (ahead >= end_ - pos_) {
-                return false;
-            }
-            value = pos_[ahead];
-            return true;
-        }
-
     private:
         Ran0& source_;
         const uint32_t* pos_;

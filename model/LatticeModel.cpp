@@ -795,6 +795,15 @@ void LatticeModel::sweepOnce() {
     sweepAndUpdateHistory(false);
 }
 
+void LatticeModel::sweepOnceWithoutHistory() {
+    const UiLock hold(*this);
+    if (varImax < 1 || varJmax < 1) {
+        return;
+    }
+    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_, nullptr,
+                ModelStateRunning);
+}
+
 void LatticeModel::setSimulationSpeed(int s) {
     {
         const std::lock_guard<std::mutex> pause(pauseMutex_);

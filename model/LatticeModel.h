@@ -166,8 +166,11 @@ public:
     void setSimulationSpeed(int s);
     int getState() const { return varMyState.load(); }
     /// One sweep of iMax x jMax + 1 attempts and the history update, exactly as the run loop does
-    /// it, on the calling thread and without a pause (benchmarks, tests, batch runs).
+    /// it, on the calling thread and without a pause (benchmarks, tests).
     void sweepOnce();
+    /// The same sweep as sweepOnce, with the same draws and lattice, but leaves the history as it
+    /// was: for runs that never show or save it (batch runs).
+    void sweepOnceWithoutHistory();
     /// Ends the run loop at once (its pause included) and joins it; no loop starts afterwards.
     void shutdownRunLoop();
     /// Most run loops ever seen at work at the same time (a diagnostic; it must stay at most 1).

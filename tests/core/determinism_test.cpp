@@ -1,14 +1,21 @@
 // The optimised sweep against the literal algorithm kept in literal_engine.cpp: many sweeps of
-// every sample system, on ordinary and degenerate lattice shapes, must give the same lattice, the
-// same histories and leave the random source in the same place.
+// every sample system, on ordinary and degenerate lattice shapes, on one model remade through
+// shapes and on systems opened over a model that has run, must give the same lattice, the same
+// histories and leave the random source in the same place.
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "files/SystemFileReader.h"
+#include "files/SystemFileWriter.h"
 #include "literal_engine.h"
 #include "model_probe.h"
 #include "sample_systems.h"
@@ -43,6 +50,39 @@ void expectSameState(const ModelProbe& model, const LiteralSystem& literal,
     }
 }
 
+/// Persistences that make negative histories and -0.0 for absent types, so that the history
+/// comparison sees signs as well as values.
+void setTestPersistences(LatticeModel& model) {
+    for (int t = 0; t < model.getNumPixelTypes(); ++t) {
+        model.setPixelPersistence(t, t % 3 == 2 ? -0.5 : 0.25 + 0.07 * t);
+    }
+}
+
+std::string shapeName(int iMax, int jMax) {
+    return std::to_string(iMax) + "x" + std::to_string(jMax);
+}
+
+/// Runs `sweeps` sweeps of the model and of a literal copy of it from the same random state, and
+/// expects the same lattice, histories and random-source position. Leaves the source where the
+/// model's sweeps left it, so that later stages go on from there.
+void expectSweepsMatchLiteral(ModelProbe& model, int sweeps, const std::string& where) {
+    auto literal = copyOf(model);
+    const Ran0 start = fRan0Source();
+    for (int s = 0; s < sweeps; ++s) {
+        literalSweep(*literal);
+    }
+    Ran0 afterLiteral = fRan0Source();
+    fRan0Source() = start;
+    for (int s = 0; s < sweeps; ++s) {
+        model.sweepOnce();
+    }
+    expectSameState(model, *literal, where);
+    Ran0 afterModel = fRan0Source();
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(afterModel.nextRaw(), afterLiteral.nextRaw()) << where << " draw " << k;
+    }
+}
+
 class DeterminismTest : public ::testing::TestWithParam<samples::NamedSystem> {};
 
 TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
@@ -53,34 +93,196 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
         auto model = std::make_unique<ModelProbe>();
         GetParam().build(*model, 8);
         model->initializeLatticeModel(-1, shape.iMax, shape.jMax);
-        for (int t = 0; t < model->getNumPixelTypes(); ++t) {
-            // Negative persistences make negative histories and -0.0 for absent types.
-            model->setPixelPersistence(t, t % 3 == 2 ? -0.5 : 0.25 + 0.07 * t);
-        }
+        setTestPersistences(*model);
         if (shape.anyFacilitator) {
             // FacPixel -1 counts the neighbours of every type that does not masquerade.
             for (int r = 0; r < model->getNumRules(); ++r) {
                 model->setRuleFacPixel(r, -1);
             }
         }
-        auto literal = copyOf(*model);
+        expectSweepsMatchLiteral(*model, shape.sweeps,
+                                 GetParam().name + " " + shapeName(shape.iMax, shape.jMax) +
+                                     (shape.anyFacilitator ? " FacPixel -1" : ""));
+    }
+}
 
-        const Ran0 start = fRan0Source();
-        for (int s = 0; s < shape.sweeps; ++s) {
-            literalSweep(*literal);
+// One model remade through shapes keeps its sweep caches: whatever depends on the shape must not
+// survive a remake. Each stage is compared on its own, since the next remake's random refill
+// would overwrite a wrong lattice.
+TEST_P(DeterminismTest, RemadeModelMatchesLiteralAfterEveryShape) {
+    const Shape stages[] = {{1, 1, 99}, {1, 9, 99}, {7, 1, 99}, {2, 2, 99},  {254, 254, 3},
+                            {9, 1, 99}, {1, 9, 99}, {1, 1, 99}, {3, 256, 5}, {256, 3, 5},
+                            {2, 1, 99}, {1, 2, 99}, {2, 2, 99}};
+    auto model = std::make_unique<ModelProbe>();
+    GetParam().build(*model, 8);
+    setTestPersistences(*model);
+    std::string where = GetParam().name + " remade";
+    for (const Shape& stage : stages) {
+        model->initializeLatticeModel(-1, stage.iMax, stage.jMax);
+        where += ' ';
+        where += shapeName(stage.iMax, stage.jMax);
+        expectSweepsMatchLiteral(*model, stage.sweeps, where);
+    }
+}
+
+// Opening a file replaces the system and its shape under a model that has already run.
+TEST_P(DeterminismTest, SystemOpenedAfterARunMatchesLiteral) {
+    struct Case {
+        int runIMax, runJMax, fileIMax, fileJMax;
+    };
+    const Case cases[] = {{1, 9, 7, 1}, {1, 1, 1, 9}, {9, 1, 1, 1}, {2, 2, 1, 5}, {1, 6, 2, 2}};
+    for (const Case& c : cases) {
+        auto saved = std::make_unique<ModelProbe>();
+        GetParam().build(*saved, 8);
+        setTestPersistences(*saved);
+        saved->initializeLatticeModel(-1, c.fileIMax, c.fileJMax);
+        const SystemText file = writeSystemText(*saved);
+        ASSERT_TRUE(file.fault.empty()) << file.fault;
+
+        auto model = std::make_unique<ModelProbe>();
+        GetParam().build(*model, 8);
+        setTestPersistences(*model);
+        model->initializeLatticeModel(-1, c.runIMax, c.runJMax);
+        const std::string where = GetParam().name + " run " + shapeName(c.runIMax, c.runJMax) +
+                                  ", then opened " + shapeName(c.fileIMax, c.fileJMax);
+        expectSweepsMatchLiteral(*model, 99, where);
+        const ReadOutcome opened = readSystemText(file.text, *model);
+        ASSERT_TRUE(opened.opened) << where << ": " << opened.reason;
+        expectSweepsMatchLiteral(*model, 99, where);
+    }
+}
+
+// Edits between sweeps reach the next sweep: nothing the sweep prepares from the rules, the
+// constants or the pixel types may outlive a change of them.
+TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
+    using Edit = void (*)(LatticeModel&);
+    const std::pair<const char*, Edit> edits[] = {
+        {"rule 0 parameter", [](LatticeModel& m) { m.setRuleParam(0, 0.37); }},
+        {"field of type 1", [](LatticeModel& m) { m.setPixelField(1, -0.9); }},
+        {"constant 0-1", [](LatticeModel& m) { m.setPixelIntConstant(0, 1, 0.8); }},
+        {"rule 0 FacNum 1 of type 1",
+         [](LatticeModel& m) {
+             m.setRuleFacNum(0, 1);
+             m.setRuleFacPixel(0, 1);
+         }},
+        {"type 0 masquerades as 1", [](LatticeModel& m) { m.setPixelMasqueradeAs(0, 1); }},
+        {"rule 0 ignores energy", [](LatticeModel& m) { m.setRuleIgnoreEnergy(0, 1); }},
+        {"rule 0 disabled", [](LatticeModel& m) { m.setRuleDisabled(0, 1); }},
+        {"rule 0 enabled", [](LatticeModel& m) { m.setRuleDisabled(0, 0); }},
+        {"a new flip to any type",
+         [](LatticeModel& m) {
+             m.makeNewRule("any", RuleIrreversibleFlip, 0, -1);
+             m.setRuleParam(m.getNumRules() - 1, 0.3);
+         }},
+        {"a new pixel type", [](LatticeModel& m) { m.addPixelType(); }},
+        {"rule 0 deleted", [](LatticeModel& m) { m.delRule(0); }},
+    };
+    auto model = std::make_unique<ModelProbe>();
+    GetParam().build(*model, 12);
+    setTestPersistences(*model);
+    std::string where = GetParam().name + " as built";
+    expectSweepsMatchLiteral(*model, 31, where);
+    for (const auto& [name, edit] : edits) {
+        edit(*model);
+        where += ", ";
+        where += name;
+        expectSweepsMatchLiteral(*model, 31, where);
+    }
+}
+
+// The flip plan's integer acceptance: a raw draw below the threshold of q exactly when the
+// deviate raw / 2^31 is below q, as the flip compares them.
+TEST(AcceptanceThreshold, RawBelowThresholdExactlyWhenDeviateBelowQ) {
+    constexpr double kTwo31 = 2147483648.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double qs[] = {0.0,
+                         -0.0,
+                         -0.25,
+                         nan,
+                         -inf,
+                         inf,
+                         1.0,
+                         1.5,
+                         std::nextafter(1.0, 0.0),
+                         0.5,
+                         std::nextafter(0.5, 1.0),
+                         std::nextafter(0.5, 0.0),
+                         12345.0 / kTwo31,
+                         12345.5 / kTwo31,
+                         std::numeric_limits<double>::denorm_min(),
+                         1.0 / kTwo31,
+                         std::nextafter(1.0 / kTwo31, 0.0),
+                         0.3};
+    for (const double q : qs) {
+        const uint32_t threshold = FlipPlan::acceptanceThreshold(q);
+        ASSERT_LE(threshold, UINT32_C(1) << 31) << "q " << q;
+        const double scaled = q * kTwo31;
+        std::vector<uint32_t> raws = {0,
+                                      1,
+                                      2,
+                                      12344,
+                                      12345,
+                                      12346,
+                                      (1U << 30) - 1,
+                                      1U << 30,
+                                      (1U << 30) + 1,
+                                      (1U << 31) - 2,
+                                      (1U << 31) - 1};
+        if (scaled > 1.0 && scaled < kTwo31) {
+            const auto near = static_cast<uint32_t>(scaled);
+            raws.insert(raws.end(), {near - 1, near, near + 1});
         }
-        Ran0 afterLiteral = fRan0Source();
-        fRan0Source() = start;
-        for (int s = 0; s < shape.sweeps; ++s) {
-            model->sweepOnce();
+        for (const uint32_t raw : raws) {
+            const bool deviateBelow = q > raw / kTwo31;
+            EXPECT_EQ(raw < threshold, deviateBelow) << "q " << q << " raw " << raw;
         }
-        const std::string where = GetParam().name + " " + std::to_string(shape.iMax) + "x" +
-                                  std::to_string(shape.jMax) +
-                                  (shape.anyFacilitator ? " FacPixel -1" : "");
-        expectSameState(*model, *literal, where);
-        for (int k = 0; k < 5; ++k) {
-            ASSERT_EQ(fRan0Source().nextRaw(), afterLiteral.nextRaw()) << where << " draw " << k;
+    }
+}
+
+// Skipping the history update must not change what the sweeps draw or write.
+TEST_P(DeterminismTest, SweepWithoutHistoryDrawsAndWritesTheSame) {
+    const Ran0 start = fRan0Source();
+    auto withHistory = std::make_unique<ModelProbe>();
+    GetParam().build(*withHistory, 24);
+    setTestPersistences(*withHistory);
+    fRan0Source() = start;
+    auto without = std::make_unique<ModelProbe>();
+    GetParam().build(*without, 24);
+    setTestPersistences(*without);
+    const auto historyAtStart = copyOf(*without);
+
+    const Ran0 beforeSweeps = fRan0Source();
+    for (int s = 0; s < 41; ++s) {
+        withHistory->sweepOnce();
+    }
+    Ran0 afterWithHistory = fRan0Source();
+    fRan0Source() = beforeSweeps;
+    for (int s = 0; s < 41; ++s) {
+        without->sweepOnceWithoutHistory();
+    }
+    Ran0 afterWithout = fRan0Source();
+
+    const std::string where = GetParam().name + " without history";
+    const LatticeModel::UiLock holdWith(*withHistory);
+    const LatticeModel::UiLock holdWithout(*without);
+    int historyChanges = 0;
+    for (int i = 0; i < 24; ++i) {
+        for (int j = 0; j < 24; ++j) {
+            ASSERT_EQ(without->varSiteValues[i][j], withHistory->varSiteValues[i][j])
+                << where << " site " << i << "," << j;
+            for (int t = 0; t < without->varNumSiteTypes; ++t) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(without->varMobileHistory[t][i][j]),
+                          std::bit_cast<uint64_t>(historyAtStart->history[t][i][j]))
+                    << where << ": the history was updated, type " << t << " at " << i << "," << j;
+                historyChanges +=
+                    withHistory->varMobileHistory[t][i][j] != historyAtStart->history[t][i][j];
+            }
         }
+    }
+    EXPECT_GT(historyChanges, 0) << where << ": the sweeps with history changed none of it";
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_EQ(afterWithout.nextRaw(), afterWithHistory.nextRaw()) << where << " draw " << k;
     }
 }
 

@@ -103,9 +103,15 @@ int main(int argc, char* argv[]) {
     if (options.every > 0) {
         std::cout << batch::censusHeader(model) << '\n' << std::flush;
     }
-    // Nothing printed or saved reads the mobile history, so the sweeps skip its update.
+    // Only pictures show the mobile history (their trails); without them nothing printed or
+    // saved reads it, so the sweeps skip its update.
+    const bool drawsPictures = picture.has_value() || writesFrames;
     for (long long sweep = 1; sweep <= options.sweeps; ++sweep) {
-        model.sweepOnceWithoutHistory();
+        if (drawsPictures) {
+            model.sweepOnce();
+        } else {
+            model.sweepOnceWithoutHistory();
+        }
         if (options.every > 0 && sweep % options.every == 0) {
             progress.makeRoomForOutput();
             std::cout << batch::censusRow(sweep, model) << '\n' << std::flush;

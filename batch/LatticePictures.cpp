@@ -24,7 +24,11 @@ bool isFrameName(const std::string& name) {
 
 PngBytes PictureWriter::png(const LatticeModel& model, bool fast) {
     snapshot_.captureFrom(model);
-    composeCells(snapshot_, cells_);
+    return png(snapshot_, fast);
+}
+
+PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, bool fast) {
+    composeCells(snapshot, cells_);
     drawLatticeImage(cells_, scale_, image_);
     return encodePng(image_, fast);
 }
@@ -37,6 +41,17 @@ FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long
       digits_(std::max(kMinFrameDigits,
                        static_cast<int>(std::to_string(sweeps_ / every_).size()))),
       pictures_(scale) {}
+
+FrameSequence::~FrameSequence() {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
 
 std::string FrameSequence::prepare() const {
     std::error_code ec;
@@ -70,18 +85,77 @@ std::filesystem::path FrameSequence::framePath(long long index) const {
 }
 
 std::string FrameSequence::write(const LatticeModel& model, long long sweep) {
-    // Frames are many and read once by an encoder: fast compression.
-    const PngBytes frame = pictures_.png(model, true);
-    if (!frame.fault.empty()) {
-        return frame.fault;
+    std::unique_ptr<Pending> frame;
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        changed_.wait(hold, [this] { return pending_ < kMostPending || !fault_.empty(); });
+        if (!fault_.empty()) {
+            return fault_;
+        }
+        if (!spare_.empty()) {
+            frame = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        ++pending_;
     }
-    const std::filesystem::path target = framePath(sweep / every_);
-    AtomicFileReplacement replacement(target);
+    if (!frame) {
+        frame = std::make_unique<Pending>();
+    }
+    // The copy is the only part of a frame that the sweeps wait for.
+    frame->snapshot.captureFrom(model);
+    frame->index = sweep / every_;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        queue_.push_back(std::move(frame));
+    }
+    changed_.notify_all();
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { writeFrames(); });
+    }
+    return {};
+}
+
+std::string FrameSequence::flush() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait(hold, [this] { return pending_ == 0; });
+    return fault_;
+}
+
+void FrameSequence::writeFrames() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+        changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) {
+            return;
+        }
+        std::unique_ptr<Pending> frame = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+        const bool failedBefore = !fault_.empty();
+        hold.unlock();
+        // After a failure the run stops: the frames still queued are dropped.
+        const std::string fault = failedBefore ? std::string() : writeFrame(*frame);
+        hold.lock();
+        if (fault_.empty()) {
+            fault_ = fault;
+        }
+        spare_.push_back(std::move(frame));
+        --pending_;
+        changed_.notify_all();
+    }
+}
+
+std::string FrameSequence::writeFrame(const Pending& frame) {
+    // Frames are many and read once by an encoder: fast compression.
+    const PngBytes png = pictures_.png(frame.snapshot, true);
+    if (!png.fault.empty()) {
+        return png.fault;
+    }
+    AtomicFileReplacement replacement(framePath(frame.index));
     if (!replacement.fault().empty()) {
         return replacement.fault();
     }
     removeOnFatalSignal(replacement.temporaryPath());
-    const std::string fault = replacement.commit(frame.bytes);
+    const std::string fault = replacement.commit(png.bytes);
     keepOnFatalSignal(replacement.temporaryPath());
     return fault;
 }

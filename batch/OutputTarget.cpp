@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -65,6 +66,9 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // What the signal handler removes: paths copied in before they are armed, so that the handler
 // itself only calls async-signal-safe functions.
+// Slots are taken and given back under removalSlots (the frame thread writes frames too); the
+// handler takes no lock.
+std::mutex removalSlots;
 char removalPath[kMostRemovals][4096];
 volatile std::sig_atomic_t removalArmed[kMostRemovals] = {};
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
@@ -157,6 +161,7 @@ bool removeOnFatalSignal(const std::filesystem::path& path) {
     if (text.empty() || text.size() >= sizeof removalPath[0]) {
         return false;
     }
+    const std::lock_guard<std::mutex> hold(removalSlots);
     for (int k = 0; k < kMostRemovals; ++k) {
         if (removalArmed[k] == 0) {
             std::memcpy(removalPath[k], text.c_str(), text.size() + 1);
@@ -171,6 +176,7 @@ bool removeOnFatalSignal(const std::filesystem::path& path) {
 
 void keepOnFatalSignal(const std::filesystem::path& path) {
     const std::string text = path.string();
+    const std::lock_guard<std::mutex> hold(removalSlots);
     for (int k = 0; k < kMostRemovals; ++k) {
         if (removalArmed[k] != 0 && text == removalPath[k]) {
             removalArmed[k] = 0;
@@ -179,6 +185,7 @@ void keepOnFatalSignal(const std::filesystem::path& path) {
 }
 
 void disarmTemporaryRemoval() {
+    const std::lock_guard<std::mutex> hold(removalSlots);
     for (volatile std::sig_atomic_t& armed : removalArmed) {
         armed = 0;
     }

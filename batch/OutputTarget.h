@@ -44,7 +44,7 @@ private:
 /// From now until keepOnFatalSignal(path) or disarmTemporaryRemoval(), SIGINT, SIGTERM, SIGHUP
 /// and SIGPIPE first remove `path`, then end the process as they would have. Up to
 /// kMostRemovals files at once (the result and the picture of a run, and the frame in the
-/// making); false when all are taken. Main thread.
+/// making); false when all are taken. Any thread.
 constexpr int kMostRemovals = 4;
 bool removeOnFatalSignal(const std::filesystem::path& path);
 /// No longer removes `path` on a fatal signal (it has been renamed into place).

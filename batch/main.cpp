@@ -93,6 +93,9 @@ int main(int argc, char* argv[]) {
         if (fault.empty()) {
             fault = frames.write(model, 0);
         }
+        if (fault.empty()) {
+            fault = frames.flush();  // the first frame proves that the folder takes them
+        }
         if (!fault.empty()) {
             return cannotWrite(options.frames, fault);
         }
@@ -126,6 +129,12 @@ int main(int argc, char* argv[]) {
         progress.update(sweep);
     }
     progress.finish();
+    if (writesFrames) {
+        const std::string fault = frames.flush();
+        if (!fault.empty()) {
+            return cannotWrite(options.frames, fault);
+        }
+    }
 
     const SystemText result = writeSystemText(model);
     std::string fault = result.fault.empty() ? output.write(result.text) : result.fault;

@@ -5,6 +5,8 @@
 
 #include "OutputTarget.h"
 #include "files/AtomicFileWrite.h"
+#include "model/HistoryRow.h"
+#include "model/LatticeModel.h"
 
 namespace quorlith::batch {
 namespace {
@@ -22,6 +24,8 @@ bool isFrameName(const std::string& name) {
 
 }  // namespace
 
+// ---- PictureWriter ----
+
 PngBytes PictureWriter::png(const LatticeModel& model, bool fast) {
     snapshot_.captureFrom(model);
     return png(snapshot_, fast);
@@ -33,25 +37,14 @@ PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, bool fast) {
     return encodePng(image_, fast);
 }
 
-FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long long sweeps,
-                             int scale)
+// ---- FrameSequence ----
+
+FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long long sweeps)
     : folder_(std::move(folder)),
       every_(std::max(1LL, every)),
       sweeps_(std::max(0LL, sweeps)),
       digits_(std::max(kMinFrameDigits,
-                       static_cast<int>(std::to_string(sweeps_ / every_).size()))),
-      pictures_(scale) {}
-
-FrameSequence::~FrameSequence() {
-    {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
+                       static_cast<int>(std::to_string(sweeps_ / every_).size()))) {}
 
 std::string FrameSequence::prepare() const {
     std::error_code ec;
@@ -84,8 +77,48 @@ std::filesystem::path FrameSequence::framePath(long long index) const {
     return folder_ / (kFramePrefix + number + kFrameSuffix);
 }
 
-std::string FrameSequence::write(const LatticeModel& model, long long sweep) {
-    std::unique_ptr<Pending> frame;
+std::string FrameSequence::write(const PngBytes& frame, long long sweep) const {
+    if (!frame.fault.empty()) {
+        return frame.fault;
+    }
+    AtomicFileReplacement replacement(framePath(sweep / every_));
+    if (!replacement.fault().empty()) {
+        return replacement.fault();
+    }
+    removeOnFatalSignal(replacement.temporaryPath());
+    const std::string fault = replacement.commit(frame.bytes);
+    keepOnFatalSignal(replacement.temporaryPath());
+    return fault;
+}
+
+// ---- TrailRecorder ----
+
+TrailRecorder::TrailRecorder(const LatticeModel& model, const FrameSequence* frames, int scale)
+    : frames_(frames), pictures_(scale) {
+    model.readDrawingFields([this](const LatticeModel::DrawingFields& f) {
+        trails_.capture(f.state, f.iMax, f.jMax, f.numTypes, f.color, f.alpha, f.history,
+                        f.historyMax);
+        std::copy(f.persistence, f.persistence + MaxPixelTypes, persistence_);
+    });
+}
+
+TrailRecorder::~TrailRecorder() {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::string TrailRecorder::startFrames() {
+    return hand(std::make_unique<Sweep>());
+}
+
+std::string TrailRecorder::afterSweep(const LatticeModel& model, long long sweep) {
+    std::unique_ptr<Sweep> next;
     {
         std::unique_lock<std::mutex> hold(mutex_);
         changed_.wait(hold, [this] { return pending_ < kMostPending || !fault_.empty(); });
@@ -93,71 +126,91 @@ std::string FrameSequence::write(const LatticeModel& model, long long sweep) {
             return fault_;
         }
         if (!spare_.empty()) {
-            frame = std::move(spare_.back());
+            next = std::move(spare_.back());
             spare_.pop_back();
         }
-        ++pending_;
     }
-    if (!frame) {
-        frame = std::make_unique<Pending>();
+    if (!next) {
+        next = std::make_unique<Sweep>();
     }
-    // The copy is the only part of a frame that the sweeps wait for.
-    frame->snapshot.captureFrom(model);
-    frame->index = sweep / every_;
+    // The copy of the lattice is all that the sweeps wait for.
+    const int iMax = trails_.iMax;
+    const int jMax = trails_.jMax;
+    next->sites.resize(static_cast<size_t>(iMax) * jMax);
+    model.readDrawingFields([&next, iMax, jMax](const LatticeModel::DrawingFields& f) {
+        int* to = next->sites.data();
+        for (int i = 0; i < iMax; ++i) {
+            to = std::copy(f.sites[i], f.sites[i] + jMax, to);
+        }
+    });
+    next->sweep = sweep;
+    return hand(std::move(next));
+}
+
+std::string TrailRecorder::hand(std::unique_ptr<Sweep> sweep) {
     {
         const std::lock_guard<std::mutex> hold(mutex_);
-        queue_.push_back(std::move(frame));
+        if (!fault_.empty()) {
+            return fault_;
+        }
+        queue_.push_back(std::move(sweep));
+        ++pending_;
     }
     changed_.notify_all();
     if (!thread_.joinable()) {
-        thread_ = std::thread([this] { writeFrames(); });
+        thread_ = std::thread([this] { work(); });
     }
     return {};
 }
 
-std::string FrameSequence::flush() {
+std::string TrailRecorder::flush() {
     std::unique_lock<std::mutex> hold(mutex_);
     changed_.wait(hold, [this] { return pending_ == 0; });
     return fault_;
 }
 
-void FrameSequence::writeFrames() {
+PngBytes TrailRecorder::png(bool fast) {
+    return pictures_.png(trails_, fast);
+}
+
+void TrailRecorder::work() {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
         changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });
         if (stop_) {
             return;
         }
-        std::unique_ptr<Pending> frame = std::move(queue_.front());
+        std::unique_ptr<Sweep> sweep = std::move(queue_.front());
         queue_.erase(queue_.begin());
         const bool failedBefore = !fault_.empty();
         hold.unlock();
-        // After a failure the run stops: the frames still queued are dropped.
-        const std::string fault = failedBefore ? std::string() : writeFrame(*frame);
+        // After a failure the run stops: what is still queued is dropped.
+        const std::string fault = failedBefore ? std::string() : record(*sweep);
         hold.lock();
         if (fault_.empty()) {
             fault_ = fault;
         }
-        spare_.push_back(std::move(frame));
+        spare_.push_back(std::move(sweep));
         --pending_;
         changed_.notify_all();
     }
 }
 
-std::string FrameSequence::writeFrame(const Pending& frame) {
+std::string TrailRecorder::record(const Sweep& sweep) {
+    const int iMax = trails_.iMax;
+    const int jMax = trails_.jMax;
+    if (!sweep.sites.empty()) {
+        for (int t = 0; t < trails_.numTypes; ++t) {
+            trails_.historyMax[t] = fadeHistoryOfType(
+                &trails_.history[static_cast<size_t>(t) * iMax * jMax], jMax, sweep.sites.data(),
+                jMax, iMax, jMax, t, persistence_[t]);
+        }
+    }
+    if (frames_ == nullptr || !frames_->due(sweep.sweep)) {
+        return {};
+    }
     // Frames are many and read once by an encoder: fast compression.
-    const PngBytes png = pictures_.png(frame.snapshot, true);
-    if (!png.fault.empty()) {
-        return png.fault;
-    }
-    AtomicFileReplacement replacement(framePath(frame.index));
-    if (!replacement.fault().empty()) {
-        return replacement.fault();
-    }
-    removeOnFatalSignal(replacement.temporaryPath());
-    const std::string fault = replacement.commit(png.bytes);
-    keepOnFatalSignal(replacement.temporaryPath());
-    return fault;
+    return frames_->write(pictures_.png(trails_, true), sweep.sweep);
 }
 
 }  // namespace quorlith::batch

@@ -86,15 +86,24 @@ int main(int argc, char* argv[]) {
         }
         batch::removeOnFatalSignal(picture->temporaryPath());
     }
-    batch::FrameSequence frames(options.frames, options.frameEvery, options.sweeps, options.scale);
+    batch::FrameSequence frames(options.frames, options.frameEvery, options.sweeps);
     const bool writesFrames = !options.frames.empty();
     if (writesFrames) {
-        std::string fault = frames.prepare();
-        if (fault.empty()) {
-            fault = frames.write(model, 0);
+        const std::string fault = frames.prepare();
+        if (!fault.empty()) {
+            return cannotWrite(options.frames, fault);
         }
+    }
+    // Only pictures show the mobile history (their trails): the recorder keeps it beside the
+    // sweeps, which skip its update in the model.
+    std::optional<batch::TrailRecorder> trails;
+    if (picture || writesFrames) {
+        trails.emplace(model, writesFrames ? &frames : nullptr, options.scale);
+    }
+    if (writesFrames) {
+        std::string fault = trails->startFrames();
         if (fault.empty()) {
-            fault = frames.flush();  // the first frame proves that the folder takes them
+            fault = trails->flush();  // the first frame proves that the folder takes them
         }
         if (!fault.empty()) {
             return cannotWrite(options.frames, fault);
@@ -106,21 +115,14 @@ int main(int argc, char* argv[]) {
     if (options.every > 0) {
         std::cout << batch::censusHeader(model) << '\n' << std::flush;
     }
-    // Only pictures show the mobile history (their trails); without them nothing printed or
-    // saved reads it, so the sweeps skip its update.
-    const bool drawsPictures = picture.has_value() || writesFrames;
     for (long long sweep = 1; sweep <= options.sweeps; ++sweep) {
-        if (drawsPictures) {
-            model.sweepOnce();
-        } else {
-            model.sweepOnceWithoutHistory();
-        }
+        model.sweepOnceWithoutHistory();
         if (options.every > 0 && sweep % options.every == 0) {
             progress.makeRoomForOutput();
             std::cout << batch::censusRow(sweep, model) << '\n' << std::flush;
         }
-        if (writesFrames && frames.due(sweep)) {
-            const std::string fault = frames.write(model, sweep);
+        if (trails) {
+            const std::string fault = trails->afterSweep(model, sweep);
             if (!fault.empty()) {
                 progress.finish();
                 return cannotWrite(options.frames, fault);
@@ -129,8 +131,8 @@ int main(int argc, char* argv[]) {
         progress.update(sweep);
     }
     progress.finish();
-    if (writesFrames) {
-        const std::string fault = frames.flush();
+    if (trails) {
+        const std::string fault = trails->flush();
         if (!fault.empty()) {
             return cannotWrite(options.frames, fault);
         }
@@ -143,7 +145,7 @@ int main(int argc, char* argv[]) {
         return cannotWrite(options.output, fault);
     }
     if (picture) {
-        const PngBytes png = batch::PictureWriter(options.scale).png(model, false);
+        const PngBytes png = trails->png(false);
         fault = png.fault.empty() ? picture->write(png.bytes) : png.fault;
     }
     batch::disarmTemporaryRemoval();

@@ -196,6 +196,9 @@ public:
         const double (&alpha)[MaxPixelTypes];
         const double (&history)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide];
         const double (&historyMax)[MaxPixelTypes];
+        /// What the history's update after a sweep reads: the lattice and each persistence.
+        const int (&sites)[MaxLatticeSide][MaxLatticeSide];
+        const double (&persistence)[MaxPixelTypes];
     };
     /// Calls `read` once with the drawing fields, holding the model's lock throughout, so that a
     /// picture copies one consistent state in one go. `read` must not keep the references.

@@ -3,8 +3,9 @@
 // history, a frame after the tenth, the progress line drawn on a terminal) against the same
 // sweeps of a run without pictures (no history update, no progress line), in wall-clock time.
 // The cost is BM_Block/*/frames over BM_Block/*/plain, minus 1; the budget is 5%.
-// BM_Block/*/history has the history update alone, which the frames' trails need; BM_Frame is
-// one frame's whole work, which the frame thread does beside the sweeps.
+// BM_Block/*/model_history sweeps with the model's own history update instead, for comparison:
+// what the trails would cost on the sweeping thread. BM_Frame is one frame's whole work, which
+// the recorder's thread does beside the sweeps.
 
 #include <benchmark/benchmark.h>
 #include <pty.h>
@@ -58,7 +59,7 @@ private:
     int slave_ = -1;
 };
 
-enum class Block { Plain, History, Frames };
+enum class Block { Plain, ModelHistory, Frames };
 
 void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int), Block kind) {
     const bool frames = kind == Block::Frames;
@@ -66,8 +67,11 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
     build(*model, kSide);
     ScratchFolder folder;
     Terminal terminal;
-    quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery, kFrameEvery, 1);
-    if (frames && (!sequence.prepare().empty() || !sequence.write(*model, 0).empty())) {
+    const quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery,
+                                                  1LL << 40);
+    quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
+    if (frames && (!sequence.prepare().empty() || !trails.startFrames().empty() ||
+                   !trails.flush().empty())) {
         state.SkipWithError("cannot write frames");
         return;
     }
@@ -79,19 +83,20 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
     long long done = 0;
     for (auto _ : state) {
         for (int k = 0; k < kFrameEvery; ++k) {
-            if (kind != Block::Plain) {
+            if (kind == Block::ModelHistory) {
                 model->sweepOnce();
             } else {
                 model->sweepOnceWithoutHistory();
             }
-            progress.update(++done);
-        }
-        if (frames && !sequence.write(*model, kFrameEvery).empty()) {
-            state.SkipWithError("a frame failed");
-            return;
+            ++done;
+            if (frames && !trails.afterSweep(*model, done).empty()) {
+                state.SkipWithError("a frame failed");
+                return;
+            }
+            progress.update(done);
         }
     }
-    if (frames && !sequence.flush().empty()) {
+    if (frames && !trails.flush().empty()) {
         state.SkipWithError("a frame failed");
         return;
     }
@@ -99,7 +104,8 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
         static_cast<double>(state.iterations()) * kFrameEvery, benchmark::Counter::kIsRate);
 }
 
-/// One frame alone: copy, compose, draw, encode and write it in one step, waited for.
+/// One frame's whole work, waited for: the lattice's copy, the history's update, composing,
+/// encoding and writing the frame in one step.
 void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
     auto model = std::make_unique<quorlith::LatticeModel>();
     build(*model, kSide);
@@ -107,9 +113,10 @@ void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
         model->sweepOnce();
     }
     ScratchFolder folder;
-    quorlith::batch::FrameSequence sequence(folder.path(), 1, 1, 1);
+    const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1);
+    quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
     for (auto _ : state) {
-        if (!sequence.write(*model, 1).empty() || !sequence.flush().empty()) {
+        if (!trails.afterSweep(*model, 1).empty() || !trails.flush().empty()) {
             state.SkipWithError("a frame failed");
             return;
         }
@@ -119,7 +126,7 @@ void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
 const bool kRegistered = [] {
     for (const auto& system : quorlith::samples::allSystems()) {
         for (const auto& [kind, name] : {std::pair{Block::Plain, "/plain"},
-                                         std::pair{Block::History, "/history"},
+                                         std::pair{Block::ModelHistory, "/model_history"},
                                          std::pair{Block::Frames, "/frames"}}) {
             benchmark::RegisterBenchmark(("BM_Block/" + system.name + name).c_str(), BM_Block,
                                          system.build, kind)

@@ -319,8 +319,8 @@ TEST_F(PictureRunner, FramesAreNumberedFromTheStartAndEachIsTheLatticeAfterItsSw
 }
 
 TEST(FrameSequenceTest, NamesAMillionFramesOrMoreWithMoreDigits) {
-    EXPECT_EQ(batch::FrameSequence("f", 1, 999999, 1).framePath(42), "f/frame-000042.png");
-    const batch::FrameSequence many("f", 2, 2000000, 1);
+    EXPECT_EQ(batch::FrameSequence("f", 1, 999999).framePath(42), "f/frame-000042.png");
+    const batch::FrameSequence many("f", 2, 2000000);
     EXPECT_EQ(many.frameCount(), 1000001);
     EXPECT_EQ(many.framePath(42), "f/frame-0000042.png");
     EXPECT_EQ(many.framePath(1000000), "f/frame-1000000.png");

@@ -86,7 +86,9 @@ std::string FrameSequence::write(const PngBytes& frame, long long sweep) const {
         return replacement.fault();
     }
     removeOnFatalSignal(replacement.temporaryPath());
-    const std::string fault = replacement.commit(frame.bytes);
+    // A frame lost in a crash is made again by running again: no wait for the disk per frame.
+    const std::string fault =
+        replacement.commit(frame.bytes, AtomicFileReplacement::Durability::Visible);
     keepOnFatalSignal(replacement.temporaryPath());
     return fault;
 }
@@ -138,9 +140,12 @@ std::string TrailRecorder::afterSweep(const LatticeModel& model, long long sweep
     const int jMax = trails_.jMax;
     next->sites.resize(static_cast<size_t>(iMax) * jMax);
     model.readDrawingFields([&next, iMax, jMax](const LatticeModel::DrawingFields& f) {
-        int* to = next->sites.data();
-        for (int i = 0; i < iMax; ++i) {
-            to = std::copy(f.sites[i], f.sites[i] + jMax, to);
+        uint8_t* to = next->sites.data();
+        for (int i = 0; i < iMax; ++i, to += jMax) {
+            const int* row = f.sites[i];
+            for (int j = 0; j < jMax; ++j) {
+                to[j] = static_cast<uint8_t>(row[j]);
+            }
         }
     });
     next->sweep = sweep;
@@ -200,10 +205,11 @@ std::string TrailRecorder::record(const Sweep& sweep) {
     const int iMax = trails_.iMax;
     const int jMax = trails_.jMax;
     if (!sweep.sites.empty()) {
+        sites_.assign(sweep.sites.begin(), sweep.sites.end());
         for (int t = 0; t < trails_.numTypes; ++t) {
             trails_.historyMax[t] = fadeHistoryOfType(
-                &trails_.history[static_cast<size_t>(t) * iMax * jMax], jMax, sweep.sites.data(),
-                jMax, iMax, jMax, t, persistence_[t]);
+                &trails_.history[static_cast<size_t>(t) * iMax * jMax], jMax, sites_.data(), jMax,
+                iMax, jMax, t, persistence_[t]);
         }
     }
     if (frames_ == nullptr || !frames_->due(sweep.sweep)) {

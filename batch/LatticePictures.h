@@ -3,6 +3,7 @@
 // from the run's history kept on a thread beside the sweeps.
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,8 @@ public:
     /// Whether the lattice after `sweep` is a frame.
     bool due(long long sweep) const { return sweep % every_ == 0; }
     /// Writes the frame of the lattice after `sweep` (a due one) in one step, its temporary file
-    /// removed on a fatal signal. Empty on success, else why not. Any one thread.
+    /// removed on a fatal signal, without waiting for the disk. Empty on success, else why not.
+    /// Any one thread.
     std::string write(const PngBytes& frame, long long sweep) const;
     /// The file of frame `index`.
     std::filesystem::path framePath(long long index) const;
@@ -70,7 +72,7 @@ private:
 /// The mobile history of a batch run and the pictures drawn from it, on a thread of its own.
 ///
 /// The run sweeps without updating the model's history; after each sweep it hands a copy of the
-/// lattice (256 KB at most) to this thread, which updates its own copy of the history exactly as
+/// lattice (64 KB at most) to this thread, which updates its own copy of the history exactly as
 /// the model's sweep would (fadeHistoryOfType, bit for bit) and composes, encodes and writes the
 /// frames that are due. The sweeps so wait only for the lattice's copy. Lattices handed over wait
 /// in a queue of kMostPending; when it is full (frames slower than sweeps), afterSweep waits.
@@ -95,12 +97,13 @@ public:
     PngBytes png(bool fast);
 
 private:
-    /// One sweep's lattice, rows of jMax sites; empty for frame 0, which updates nothing.
+    /// One sweep's lattice, rows of jMax sites, one byte each (types are 0..9): a quarter of
+    /// the model's ints to write while the sweeps wait. Empty for frame 0, which updates nothing.
     struct Sweep {
-        std::vector<int> sites;
+        std::vector<uint8_t> sites;
         long long sweep = 0;
     };
-    static constexpr size_t kMostPending = 16;
+    static constexpr size_t kMostPending = 64;  // 4 MB at most
 
     std::string hand(std::unique_ptr<Sweep> sweep);
     void work();
@@ -110,6 +113,7 @@ private:
     // The thread's own while it runs; the calling thread's after flush():
     LatticeSnapshot trails_;  // colours, opacities and the history as the window would hold it
     double persistence_[MaxPixelTypes] = {};
+    std::vector<int> sites_;  // the lattice being recorded, as the history's update reads it
     PictureWriter pictures_;
 
     std::mutex mutex_;

@@ -37,7 +37,9 @@ void LatticeSnapshot::captureFrom(const LatticeModel& model) {
 namespace {
 
 uint8_t toByte(double v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    // Nearest, halves up: the value is not negative, so adding 0.5 and truncating rounds it
+    // without a call into the maths library (lround), four times per site.
+    return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
 }
 
 }  // namespace

@@ -83,7 +83,12 @@ def main():
     import matplotlib.pyplot as plt
 
     figure, axes = plt.subplots(figsize=(6.4, 4.0), layout="constrained")
-    axes.errorbar(values, means, yerr=spreads, marker="o", capsize=3)
+    for v in values:
+        axes.plot([v] * len(by_value[v]), by_value[v], ".", color="0.6", zorder=1)
+    axes.errorbar(values, means, yerr=spreads, marker="o", capsize=3, zorder=2,
+                  label="mean and spread across seeds")
+    axes.plot([], [], ".", color="0.6", label="each run")
+    axes.legend(loc="best", fontsize="small")
     axes.set_xlabel(label)
     axes.set_ylabel(quantity)
     if args.title:

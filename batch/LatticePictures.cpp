@@ -33,7 +33,7 @@ PngBytes PictureWriter::png(const LatticeModel& model, bool fast) {
 
 PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, bool fast) {
     composeCells(snapshot, cells_);
-    drawLatticeImage(cells_, scale_, image_);
+    drawLatticeImage(cells_, scale_, view_, image_);
     return encodePng(image_, fast);
 }
 

@@ -37,7 +37,8 @@ public:
 private:
     int scale_;
     LatticeSnapshot snapshot_;
-    CellPicture cells_;
+    CellColors cells_;
+    std::vector<uint8_t> view_;  // the view's RGBA rows
     RgbImage image_;
 };
 

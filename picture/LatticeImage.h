@@ -1,7 +1,6 @@
 #pragma once
-// The lattice as the window shows it, as an opaque RGB image on the CPU (for PNG files): the
-// composed cells of a CellPicture laid out exactly as a view of scale x iMax by scale x jMax
-// points draws them.
+// The lattice as the window shows it, as an opaque RGB image for PNG files: the picture of a view
+// of scale x iMax by scale x jMax points at one pixel a point (renderView, the view's own).
 
 #include <cstdint>
 #include <vector>
@@ -18,16 +17,15 @@ struct RgbImage {
 };
 
 /// Pixels per site for pictures: 1 up to the widest cell that the window draws without its
-/// black grid, so that a picture is exactly what a view of its size shows.
+/// black grid, so that a picture is exactly what a view of its size shows, with no grid.
 constexpr int MinImageScale = 1;
 constexpr int MaxImageScale = static_cast<int>(CellGeometry::GridThreshold);
 
 /// Draws `cells` as a view of cells.width x scale by cells.height x scale points shows them, one
-/// pixel a point: each cell `scale` pixels wide and high reaching CellGeometry::Overlap pixels
-/// into its right and upper neighbours, which are drawn after it (columns from the left, rows
-/// from the bottom), every layer laid over the earlier ones with premultiplied "over", the whole
-/// over black. `out` is resized to fit (nothing is allocated when it already fits). A scale
-/// outside MinImageScale..MaxImageScale or an empty picture gives an empty image.
-void drawLatticeImage(const CellPicture& cells, int scale, RgbImage& out);
+/// pixel a point. `out` (and `scratch`, the view's RGBA rows) are resized to fit; nothing is
+/// allocated when they already fit. A scale outside MinImageScale..MaxImageScale or no cells
+/// give an empty image.
+void drawLatticeImage(const CellColors& cells, int scale, std::vector<uint8_t>& scratch,
+                      RgbImage& out);
 
 }  // namespace quorlith

@@ -5,11 +5,11 @@
 
 namespace quorlith {
 
-void LatticeSnapshot::capture(int modelState, int latticeI, int latticeJ, int types,
-                              const double (&siteColor)[MaxPixelTypes][3],
-                              const double (&siteAlpha)[MaxPixelTypes],
-                              const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
-                              const double (&mobileHistoryMax)[MaxPixelTypes]) {
+void LatticeSnapshot::capture(
+    int modelState, int latticeI, int latticeJ, int types,
+    const double (&siteColor)[MaxPixelTypes][3], const double (&siteAlpha)[MaxPixelTypes],
+    const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
+    const double (&mobileHistoryMax)[MaxPixelTypes]) {
     state = modelState;
     iMax = std::clamp(latticeI, 0, MaxLatticeSide);
     jMax = std::clamp(latticeJ, 0, MaxLatticeSide);
@@ -34,17 +34,7 @@ void LatticeSnapshot::captureFrom(const LatticeModel& model) {
     });
 }
 
-namespace {
-
-uint8_t toByte(double v) {
-    // Nearest, halves up: the value is not negative, so adding 0.5 and truncating rounds it
-    // without a call into the maths library (lround), four times per site.
-    return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
-}
-
-}  // namespace
-
-void composeCells(const LatticeSnapshot& snapshot, CellPicture& out) {
+void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
     const int iMax = snapshot.iMax;
     const int jMax = snapshot.jMax;
     out.width = iMax;
@@ -63,15 +53,16 @@ void composeCells(const LatticeSnapshot& snapshot, CellPicture& out) {
         std::fill(clear, clear + jMax, 1.0);
         for (int t = 0; t < snapshot.numTypes; ++t) {
             const double* h = &snapshot.history[(static_cast<size_t>(t) * iMax + i) * jMax];
-            const double max = snapshot.historyMax[t];
-            const double opacity = snapshot.opacity[t];
+            // alpha = history / max x opacity, as one product: a division per site and type
+            // costs a third of the frame, and the two differ in the last bit at most.
+            const double scale = snapshot.opacity[t] / snapshot.historyMax[t];
             const double r = snapshot.color[t][0];
             const double g = snapshot.color[t][1];
             const double b = snapshot.color[t][2];
             for (int j = 0; j < jMax; ++j) {
-                // Clamped as a GL colour is; NaN (no maximum yet) counts as clear.
-                double a = h[j] / max * opacity;
-                a = a > 0.0 ? std::min(a, 1.0) : 0.0;
+                // Clamped as a GL colour is; NaN (no maximum yet) counts as clear. Written
+                // without branches, so that the loop vectorises.
+                const double a = std::max(0.0, std::min(h[j] * scale, 1.0));
                 red[j] = red[j] * (1.0 - a) + r * a;
                 green[j] = green[j] * (1.0 - a) + g * a;
                 blue[j] = blue[j] * (1.0 - a) + b * a;
@@ -79,11 +70,11 @@ void composeCells(const LatticeSnapshot& snapshot, CellPicture& out) {
             }
         }
         for (int j = 0; j < jMax; ++j) {
-            uint8_t* texel = &out.rgba[(static_cast<size_t>(j) * iMax + i) * 4];
-            texel[0] = toByte(red[j]);
-            texel[1] = toByte(green[j]);
-            texel[2] = toByte(blue[j]);
-            texel[3] = toByte(1.0 - clear[j]);
+            float* cell = &out.rgba[(static_cast<size_t>(j) * iMax + i) * 4];
+            cell[0] = static_cast<float>(red[j]);
+            cell[1] = static_cast<float>(green[j]);
+            cell[2] = static_cast<float>(blue[j]);
+            cell[3] = static_cast<float>(1.0 - clear[j]);
         }
     }
 }
@@ -97,8 +88,119 @@ CellGeometry CellGeometry::forView(double viewWidth, double viewHeight, int iMax
     g.grid = g.spacing > GridThreshold;
     g.startOffset = g.grid ? GridGap : 0.0;
     g.side = g.grid ? g.spacing - GridGap : g.spacing + Overlap;
-    g.rows = 1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
+    g.rows =
+        1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
     return g;
+}
+
+namespace {
+
+/// The pitch positions m (columns or rows of the drawing) whose cells hold a pixel centre c, in
+/// drawing order: count 0 in a grid line, 2 where one cell reaches into the next.
+struct Cover {
+    int first = 0;
+    int count = 0;
+    bool operator==(const Cover&) const = default;
+};
+
+Cover coverAt(double c, const CellGeometry& g) {
+    const double s = g.spacing;
+    const int m = static_cast<int>(std::floor(c / s));
+    if (g.grid) {
+        // Cell m spans [m s + gap, (m + 1) s).
+        return {m, c >= m * s + CellGeometry::GridGap ? 1 : 0};
+    }
+    // Cell m - 1 spans [(m - 1) s, m s + reach).
+    if (s >= CellGeometry::Overlap && m >= 1 && c < m * s + CellGeometry::Overlap) {
+        return {m - 1, 2};
+    }
+    return {m, 1};
+}
+
+/// Lays `layer` over `under`, both premultiplied.
+void layOver(float* under, const float* layer) {
+    const float through = 1.0F - layer[3];
+    for (int c = 0; c < 4; ++c) {
+        under[c] = layer[c] + through * under[c];
+    }
+}
+
+/// 0..1 to 0..255, rounded to nearest; out of range (and NaN) clamped. The value is never
+/// negative by then, so adding 0.5 and truncating rounds, and it vectorises where lround does not.
+uint8_t toByte(float v) {
+    const float scaled = std::max(0.0F, std::min(v, 1.0F)) * 255.0F;
+    return static_cast<uint8_t>(scaled + 0.5F);  // NOLINT(bugprone-incorrect-roundings)
+}
+
+}  // namespace
+
+void renderView(const CellColors& cells, double viewWidth, double viewHeight, int pixelWidth,
+                int pixelHeight, std::vector<uint8_t>& out) {
+    pixelWidth = std::max(0, pixelWidth);
+    pixelHeight = std::max(0, pixelHeight);
+    const size_t stride = static_cast<size_t>(pixelWidth) * 4;
+    out.resize(stride * pixelHeight);
+    const CellGeometry g = CellGeometry::forView(viewWidth, viewHeight, cells.width);
+    if (g.spacing <= 0.0 || cells.height <= 0 || pixelWidth == 0 || pixelHeight == 0) {
+        for (size_t k = 0; k < out.size(); k += 4) {
+            out[k] = out[k + 1] = out[k + 2] = 0;
+            out[k + 3] = 255;
+        }
+        return;
+    }
+    const int iMax = cells.width;
+    // A line of pixels takes each pixel from a palette of the line: black, each lattice column
+    // alone (1 + i), or a column laid over its left neighbour (1 + iMax + i). Which entry a pixel
+    // column takes is the same on every line.
+    const double pointsPerPixelX = viewWidth / pixelWidth;
+    std::vector<int> entry(pixelWidth);
+    for (int px = 0; px < pixelWidth; ++px) {
+        const Cover cover = coverAt((px + 0.5) * pointsPerPixelX, g);
+        const int i = (cover.first + cover.count - 1) % iMax;
+        entry[px] = cover.count == 0 ? 0 : cover.count == 1 ? 1 + i : 1 + iMax + i;
+    }
+    // The line's colours: each lattice column folded over the line's rows (entries 1 + i), and
+    // each laid over its left neighbour (entries 1 + iMax + i); entry 0 stays black.
+    std::vector<float> colours((1 + 2 * static_cast<size_t>(iMax)) * 4, 0.0F);
+    std::vector<uint8_t> palette(colours.size());
+    float* const alone = &colours[4];
+    float* const pairs = &colours[(1 + static_cast<size_t>(iMax)) * 4];
+    // Pixel rows with the same cover are the same line: each distinct one is made once.
+    const double pointsPerPixelY = viewHeight / pixelHeight;
+    Cover previous{-1, -1};
+    for (int py = 0; py < pixelHeight; ++py) {
+        uint8_t* line = &out[py * stride];
+        const Cover rows = coverAt((py + 0.5) * pointsPerPixelY, g);
+        if (rows == previous) {
+            std::copy(line - stride, line, line);
+            continue;
+        }
+        previous = rows;
+        std::fill(alone, alone + static_cast<size_t>(iMax) * 4, 0.0F);
+        for (int n = rows.first; n < rows.first + rows.count; ++n) {
+            const int j = n % cells.height;
+            for (int i = 0; i < iMax; ++i) {
+                layOver(alone + static_cast<size_t>(i) * 4, cells.at(i, j));
+            }
+        }
+        for (int i = 0; i < iMax; ++i) {
+            float* pair = pairs + static_cast<size_t>(i) * 4;
+            const float* left = alone + static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4;
+            std::copy(left, left + 4, pair);
+            layOver(pair, alone + static_cast<size_t>(i) * 4);
+        }
+        // One plain loop over every channel, which the compiler vectorises; the picture is opaque.
+        for (size_t k = 0; k < colours.size(); ++k) {
+            palette[k] = toByte(colours[k]);
+        }
+        for (size_t k = 3; k < palette.size(); k += 4) {
+            palette[k] = 255;
+        }
+        for (int px = 0; px < pixelWidth; ++px) {
+            std::copy_n(&palette[static_cast<size_t>(entry[px]) * 4], 4,
+                        line + static_cast<size_t>(px) * 4);
+        }
+    }
 }
 
 }  // namespace quorlith

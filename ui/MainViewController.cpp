@@ -201,6 +201,8 @@ void MainViewController::refreshSimulationSpeed() {
 // ---- Set-up ----
 
 void MainViewController::awakenControls() {
+    const GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
+    const Lock hold(model);  // one consistent system for every list and control it refreshes
     for (QComboBox* list :
          {listPaintType.data(), listSelectPixelType.data(), listSelectedRule.data(),
           listSelectedRuleFacPixel.data(), listNewRulePixelA.data(), listNewRulePixelB.data()}) {
@@ -210,7 +212,7 @@ void MainViewController::awakenControls() {
     refreshRuleList();
     setEnabled({buttonInitialiseModel, stepperNumPixelTypes}, false);
     setEnabled({buttonRemakeModel, buttonAddNewRule}, true);
-    if (myGraphicalLatticeModel->getNumPixelTypes() < MaxPixelTypes) {
+    if (model.getNumPixelTypes() < MaxPixelTypes) {
         buttonAddNewPixel->setEnabled(true);
     }
     buttonOpenSystem->setEnabled(false);

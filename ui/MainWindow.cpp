@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,6 +21,11 @@
 #include "ui/MainViewController.h"
 #include "ui/PanelTitles.h"
 #include "view/GraphicalLatticeModelGL.h"
+
+// The icon's resource lives in this static library: the program must register it by hand.
+static void registerIconResource() {
+    Q_INIT_RESOURCE(quorlith);
+}
 
 namespace quorlith {
 
@@ -82,13 +88,16 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretch = false) 
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Quorlith"));
+    registerIconResource();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorlith.png")));
     setAccessibleName(QStringLiteral("Quorlith"));
 
     view_ = new GraphicalLatticeModelGL(this);
-    described(view_, QStringLiteral("Lattice"),
-              QStringLiteral("The lattice: each site in its pixel type's colour, with fading "
-                             "trails where types moved. Press and drag to paint sites."));
+    // No tooltip here: it would keep popping up over the picture while the user paints.
+    view_->setAccessibleName(QStringLiteral("Lattice"));
+    view_->setAccessibleDescription(
+        QStringLiteral("The lattice: each site in its pixel type's colour, with fading trails "
+                       "where types moved. Press and drag to paint sites."));
     controller_ = new MainViewController(this);
     controller_->myWindow = this;
     controller_->myGraphicalLatticeModel = view_;
@@ -111,7 +120,22 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     controller_->awakeFromNib();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (view_ && view_->parent() != this) {
+        delete view_;
+    }
+}
+
+GraphicalLatticeModelGL& MainWindow::latticeView() const {
+    return *view_;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (view_ && view_->isWindow()) {
+        view_->close();
+    }
+    QWidget::closeEvent(event);
+}
 
 QSize MainWindow::sizeForView(int viewWidth, int viewHeight) {
     return {viewWidth + ViewLeftMargin + ControlColumnWidth,
@@ -137,18 +161,18 @@ void MainWindow::buildSetupStrip() {
     c.textNumPixelTypes = described(new QLabel, QStringLiteral("Pixel types to make"),
                                     QStringLiteral("The number of pixel types Initialise makes."));
     c.buttonInitialiseModel =
-        described(new QPushButton(QStringLiteral("Initialise")), QStringLiteral("Initialise"),
+        described(new QPushButton(QStringLiteral("&Initialise")), QStringLiteral("Initialise"),
                   QStringLiteral("Make a new system of that many pixel types, without rules, on a "
                                  "random lattice that fits the view. Possible once."));
     c.buttonRemakeModel = described(
-        new QPushButton(QStringLiteral("Remake")), QStringLiteral("Remake lattice"),
+        new QPushButton(QStringLiteral("Re&make")), QStringLiteral("Remake lattice"),
         QStringLiteral("Fill a new random lattice at the chosen resolution, keeping the pixel "
                        "types and rules."));
     c.buttonOpenSystem =
-        described(new QPushButton(QStringLiteral("Open…")), QStringLiteral("Open system"),
+        described(new QPushButton(QStringLiteral("&Open…")), QStringLiteral("Open system"),
                   QStringLiteral("Open a system file (.quorlith) instead of initialising."));
     c.buttonSaveSystem =
-        described(new QPushButton(QStringLiteral("Save…")), QStringLiteral("Save system"),
+        described(new QPushButton(QStringLiteral("&Save…")), QStringLiteral("Save system"),
                   QStringLiteral("Save the whole system, lattice included, to a file."));
 
     auto* resolution = new DoubleSlider;
@@ -173,15 +197,18 @@ void MainWindow::buildSetupStrip() {
                                  "right. Takes effect at once, also while running."));
     c.labelSimulationSpeed = described(
         new QLabel, QStringLiteral("Speed and sweep rate"),
-        QStringLiteral("The speed setting and, while running, the sweeps per second measured."));
+        QStringLiteral("The speed setting, from %1 (about a second of pause after each sweep) "
+                       "to %2 (no pause), and, while running, the sweeps per second measured.")
+            .arg(static_cast<int>(MinSpeed))
+            .arg(static_cast<int>(MaxSpeed)));
     c.labelSimulationSpeed->setMinimumWidth(170);
 
-    c.buttonRunModel = described(new QPushButton(QStringLiteral("Run")), QStringLiteral("Run"),
+    c.buttonRunModel = described(new QPushButton(QStringLiteral("&Run")), QStringLiteral("Run"),
                                  QStringLiteral("Start the simulation."));
-    c.buttonStopModel = described(new QPushButton(QStringLiteral("Stop")), QStringLiteral("Stop"),
+    c.buttonStopModel = described(new QPushButton(QStringLiteral("S&top")), QStringLiteral("Stop"),
                                   QStringLiteral("Stop the simulation after the current sweep."));
     c.buttonFullScreen = described(
-        new QPushButton(QStringLiteral("Full Screen")), QStringLiteral("Full screen"),
+        new QPushButton(QStringLiteral("&Full Screen")), QStringLiteral("Full screen"),
         QStringLiteral("Show the lattice full screen: Space starts or stops the simulation, "
                        "Escape stops it and returns."));
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "model/LatticeModel.h"
 #include "picture/LatticePicture.h"
@@ -17,14 +18,17 @@ namespace quorlith {
 class GraphicalLatticeModelGL : public QOpenGLWidget, public LatticeModel {
     Q_OBJECT
 public:
-    /// The view's frame in its window, in points from the window's edges (Qt's top-left origin).
-    /// The top margin includes the platform's title bar, which the view's place gives back.
+    /// The view's frame in its window, in points from the window's edges. TopMargin counts from
+    /// the top of the window's frame, title bar included: inside the window the view stands
+    /// TopMargin minus the title bar's height from the top (29 under Xvfb, which has none).
     static constexpr int LeftMargin = 11;
     static constexpr int RightMargin = 545;
     static constexpr int BottomMargin = 205;
     static constexpr int TopMargin = 29;
 
-    /// Sets the redraw hook to post update() to the UI thread. UI thread.
+    /// Sets the redraw hook to post update() to the UI thread. The first view also caps Mesa's
+    /// software renderer at two rasteriser threads (LP_NUM_THREADS, unless it is set), so that
+    /// drawing leaves a core to the run loop. UI thread.
     explicit GraphicalLatticeModelGL(QWidget* parent = nullptr);
     /// Ends and joins the run loop first, so that the loop never calls into a dying widget.
     ~GraphicalLatticeModelGL() override;
@@ -63,13 +67,14 @@ private:
     void releaseGL();
     /// The pointer in view units with the origin at the bottom-left: the centre of the pixel.
     QPointF latticePoint(const QMouseEvent* event) const;
-    /// Draws the composed cells, which stand on a grid or overlap, textured from texture_.
-    void drawCells(const CellGeometry& geometry);
 
+    // Kept from frame to frame: the large buffers of a frame are made once per size.
     LatticeSnapshot snapshot_;
-    CellPicture cells_;
-    unsigned int texture_ = 0;  // GL name, valid between initializeGL and the context's end
-    int textureWidth_ = 0;
+    CellColors cells_;
+    std::vector<uint8_t> picture_;  // the view's pixels, bottom row first
+    // GL name, valid between initializeGL and the end of the context it was made in.
+    unsigned int texture_ = 0;
+    int textureWidth_ = 0;  // pixels the texture was made for, 0 for not yet
     int textureHeight_ = 0;
     int64_t framesDrawn_ = 0;
     std::atomic<bool> redrawPosted_{false};  // a posted update() not yet run: coalesces requests

@@ -43,10 +43,11 @@ std::unique_ptr<LatticeModel> replay(const std::filesystem::path& input, unsigne
 RgbImage pictureOf(const LatticeModel& model, int scale) {
     LatticeSnapshot snapshot;
     snapshot.captureFrom(model);
-    CellPicture cells;
+    CellColors cells;
     composeCells(snapshot, cells);
+    std::vector<uint8_t> view;
     RgbImage image;
-    drawLatticeImage(cells, scale, image);
+    drawLatticeImage(cells, scale, view, image);
     return image;
 }
 

@@ -1,5 +1,5 @@
-// The window's picture composed on the CPU, against the lattice drawn the literal way (one
-// rectangle per type and cell), and its PNG files decoded again.
+// The pictures of PNG files at 1 to 8 pixels per site, against the lattice drawn the literal way
+// (one rectangle per type and cell), and PNG files decoded again.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 namespace quorlith {
 namespace {
 
-/// Allowed difference per channel, out of 255: each cell's stack is rounded to 8 bits once and
-/// every layer of the overlap once more; the literal drawing rounds nothing.
+/// Allowed difference per channel, out of 255: the picture is composed in single precision and
+/// rounded to 8 bits once; the literal drawing rounds nothing.
 constexpr int kTolerance = 3;
 
 struct Arrays {
@@ -62,10 +62,11 @@ TEST_P(LatticeImageTest, IsTheViewOfItsSizeDrawnRectangleByRectangle) {
     LatticeSnapshot snapshot;
     snapshot.capture(ModelStateReady, c.iMax, c.jMax, c.types, m->color, m->alpha, m->history,
                      m->historyMax);
-    CellPicture cells;
+    CellColors cells;
     composeCells(snapshot, cells);
+    std::vector<uint8_t> view;
     RgbImage image;
-    drawLatticeImage(cells, c.scale, image);
+    drawLatticeImage(cells, c.scale, view, image);
 
     testing::ReferenceInput in;
     in.state = ModelStateReady;
@@ -113,18 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"a single site", 2, 1, 1, 4, true}));
 
 TEST(LatticeImageScaleTest, ScalesThatTheWindowDrawsWithAGridOrNotAtAllGiveNoImage) {
-    CellPicture cells;
+    CellColors cells;
     cells.width = 2;
     cells.height = 2;
-    cells.rgba.assign(16, 255);
+    cells.rgba.assign(16, 1.0F);
+    std::vector<uint8_t> view;
     RgbImage image;
     for (const int scale : {MinImageScale - 1, MaxImageScale + 1}) {
-        drawLatticeImage(cells, scale, image);
+        drawLatticeImage(cells, scale, view, image);
         EXPECT_EQ(image.width, 0) << scale;
         EXPECT_TRUE(image.rgb.empty()) << scale;
     }
-    drawLatticeImage(cells, MaxImageScale, image);
+    drawLatticeImage(cells, MaxImageScale, view, image);
     EXPECT_EQ(image.width, 2 * MaxImageScale);
+    EXPECT_EQ(image.rgb, std::vector<uint8_t>(image.rgb.size(), 255)) << "white, no grid";
 }
 
 TEST(PngFileTest, DecodesToThePixelsItWasGivenAndTheSameImageGivesTheSameBytes) {

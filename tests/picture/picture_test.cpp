@@ -24,7 +24,9 @@ struct StackCase {
     double r, g, b, coverage;   // expected, premultiplied over black
 };
 
-void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StackCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CellStackTest : public ::testing::TestWithParam<StackCase> {};
 
@@ -44,13 +46,13 @@ TEST_P(CellStackTest, LaysTypesOverBlackInTypeOrder) {
         s.historyMax[t] = l.max;
         s.history.push_back(l.history);
     }
-    CellPicture out;
+    CellColors out;
     composeCells(s, out);
     ASSERT_EQ(out.rgba.size(), 4U);
-    EXPECT_NEAR(out.rgba[0], c.r * 255.0, 0.5);
-    EXPECT_NEAR(out.rgba[1], c.g * 255.0, 0.5);
-    EXPECT_NEAR(out.rgba[2], c.b * 255.0, 0.5);
-    EXPECT_NEAR(out.rgba[3], c.coverage * 255.0, 0.5);
+    EXPECT_NEAR(out.rgba[0], c.r, 1e-6);
+    EXPECT_NEAR(out.rgba[1], c.g, 1e-6);
+    EXPECT_NEAR(out.rgba[2], c.b, 1e-6);
+    EXPECT_NEAR(out.rgba[3], c.coverage, 1e-6);
 }
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -58,17 +60,30 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Stacks, CellStackTest,
     ::testing::Values(
-        StackCase{"own type at full strength", {{0.2, 0.4, 0.6, 1.0, 1.0, 1.0}}, 0.2, 0.4, 0.6, 1.0},
+        StackCase{
+            "own type at full strength", {{0.2, 0.4, 0.6, 1.0, 1.0, 1.0}}, 0.2, 0.4, 0.6, 1.0},
         // alpha = 0.5 / 2.0 x 0.8 = 0.2
         StackCase{"alpha from history, maximum and opacity",
-                  {{1.0, 0.5, 0.0, 0.5, 2.0, 0.8}}, 0.2, 0.1, 0.0, 0.2},
+                  {{1.0, 0.5, 0.0, 0.5, 2.0, 0.8}},
+                  0.2,
+                  0.1,
+                  0.0,
+                  0.2},
         StackCase{"no history stays black", {{1.0, 1.0, 1.0, 0.0, 1.0, 1.0}}, 0, 0, 0, 0},
         StackCase{"opacity 0 never shows", {{1.0, 1.0, 1.0, 1.0, 1.0, 0.0}}, 0, 0, 0, 0},
         // red at 0.5, then green at 0.5 over it: green on top
         StackCase{"the higher type on top",
-                  {{1, 0, 0, 1, 1, 0.5}, {0, 1, 0, 1, 1, 0.5}}, 0.25, 0.5, 0.0, 0.75},
+                  {{1, 0, 0, 1, 1, 0.5}, {0, 1, 0, 1, 1, 0.5}},
+                  0.25,
+                  0.5,
+                  0.0,
+                  0.75},
         StackCase{"an opaque higher type hides the lower",
-                  {{1, 0, 0, 1, 1, 1.0}, {0, 0, 1, 1, 1, 1.0}}, 0.0, 0.0, 1.0, 1.0},
+                  {{1, 0, 0, 1, 1, 1.0}, {0, 0, 1, 1, 1, 1.0}},
+                  0.0,
+                  0.0,
+                  1.0,
+                  1.0},
         StackCase{"alpha clamped to 1", {{0.5, 0.5, 0.5, 3.0, 1.0, 1.0}}, 0.5, 0.5, 0.5, 1.0},
         StackCase{"no maximum yet counts as clear", {{1, 1, 1, 0.0, 0.0, 1.0}}, 0, 0, 0, 0},
         StackCase{"NaN history counts as clear", {{1, 1, 1, NaN, 1.0, 1.0}}, 0, 0, 0, 0}));
@@ -99,7 +114,7 @@ TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) 
     s.capture(ModelStateRunning, iMax, jMax, 2, m->color, m->alpha, m->history, m->historyMax);
     EXPECT_EQ(s.state, ModelStateRunning);
     ASSERT_EQ(s.history.size(), 2U * iMax * jMax);
-    CellPicture out;
+    CellColors out;
     composeCells(s, out);
     ASSERT_EQ(out.width, iMax);
     ASSERT_EQ(out.height, jMax);
@@ -107,8 +122,7 @@ TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) 
         for (int j = 0; j < jMax; ++j) {
             EXPECT_DOUBLE_EQ(s.historyAt(1, i, j), m->history[1][i][j]);
             EXPECT_EQ(s.historyAt(0, i, j), 0.0);
-            const uint8_t red = out.rgba[(static_cast<size_t>(j) * iMax + i) * 4];
-            EXPECT_NEAR(red, m->history[1][i][j] * 255.0, 0.5) << "site " << i << "," << j;
+            EXPECT_NEAR(out.at(i, j)[0], m->history[1][i][j], 1e-6) << "site " << i << "," << j;
         }
     }
 }
@@ -134,7 +148,9 @@ struct GeometryCase {
     int rows;
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CellGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <string>
 
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -43,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Both sides capped: the wide side first, then the tall one scales it back.
                       SizeCase{1004, 1506, 200, 169, 254},
                       // A view smaller than one cell has no room for a site.
-                      SizeCase{100, 100, 4, 0, 0}));
+                      SizeCase{100, 100, 4, 0, 0}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+        const SizeCase& k = info.param;
+        return "view" + std::to_string(static_cast<int>(k.width)) + "x" +
+               std::to_string(static_cast<int>(k.height)) + "at" + std::to_string(k.resolution);
+    });
 
 TEST(DoubleSliderTest, LogarithmicScaleReachesBothEndsExactlyAndIsEvenPerDecade) {
     DoubleSlider slider;
@@ -143,8 +149,8 @@ TEST_F(ColorSwatchTest, DisplayOnlySwatchOpensNoPickerAndTakesNoFocus) {
     EXPECT_EQ(swatch.focusPolicy(), Qt::NoFocus);
 }
 
-TEST(SweepRateMeterTest, RateSpansTheWindowAndFollowsAChange) {
-    SweepRateMeter meter(2.0);
+TEST(SweepRateMeterTest, RateSpansTheShortWindowAndFollowsAChange) {
+    SweepRateMeter meter(2.0, 10.0);
     EXPECT_FALSE(meter.addSample(0.0, 0).has_value());
     EXPECT_FALSE(meter.addSample(0.0, 0).has_value());  // no time has passed
     EXPECT_DOUBLE_EQ(*meter.addSample(0.5, 5), 10.0);
@@ -156,6 +162,20 @@ TEST(SweepRateMeterTest, RateSpansTheWindowAndFollowsAChange) {
     meter.clear();
     EXPECT_FALSE(meter.addSample(5.0, 220).has_value());
     EXPECT_DOUBLE_EQ(*meter.addSample(5.25, 221), 4.0);
+}
+
+TEST(SweepRateMeterTest, ASweepEveryFewSecondsReadsSteadily) {
+    // One sweep every 3 s, sampled four times a second as the window does.
+    SweepRateMeter meter(2.0, 10.0);
+    for (int k = 0; k <= 60; ++k) {
+        const double t = 0.25 * k;
+        const auto rate = meter.addSample(t, static_cast<int64_t>(t / 3.0));
+        if (t >= 7.0) {
+            ASSERT_TRUE(rate.has_value());
+            EXPECT_GT(*rate, 0.2) << "at " << t << " s";
+            EXPECT_LT(*rate, 0.5) << "at " << t << " s";
+        }
+    }
 }
 
 }  // namespace

@@ -14,7 +14,12 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
 
+#include "files/SystemFileReader.h"
+#include "model/Log.h"
 #include "ui/AppDelegate.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -49,6 +54,7 @@ TEST_F(WindowStartTest, ShowsTwoTypesTheResolutionAndSendsTheSpeed) {
     EXPECT_GE(c().sliderSimulationSpeed->intValue(), 1);
     EXPECT_EQ(modelSpeed(model()), c().sliderSimulationSpeed->intValue());
     EXPECT_EQ(model().getState(), ModelStateNone);
+    EXPECT_FALSE(window_->windowIcon().pixmap(64).isNull()) << "the window has no icon";
     EXPECT_EQ(model().getWidth(), 502.0);
     EXPECT_EQ(model().getHeight(), 502.0);
 }
@@ -68,6 +74,21 @@ TEST_F(WindowStartTest, OnlyTheWaysToAFirstLatticeAreOpen) {
         EXPECT_FALSE(closed->isEnabled()) << closed->accessibleName().toStdString();
     }
     EXPECT_FALSE(c().checkPauseWhilePaint->isChecked());
+}
+
+TEST_F(WindowStartTest, TheSmallestWindowLeavesTheViewRoomForALattice) {
+    window_->resize(100, 100);
+    ASSERT_TRUE(waitUntil([&] { return window_->size() == window_->minimumSize(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().getWidth() == window_->width() - ViewLeftMargin - ControlColumnWidth;
+    }));
+    EXPECT_GE(model().getWidth(), MinViewSide);
+    EXPECT_GE(model().getHeight(), MinViewSide);
+    // The coarsest resolution still gives a lattice there.
+    setResolution(4);
+    initialise();
+    EXPECT_GE(model().getIMax(), 2);
+    EXPECT_GE(model().getJMax(), 2);
 }
 
 TEST_F(WindowStartTest, EveryControlSaysWhatItDoes) {
@@ -131,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(ViewSizes, InitialiseTest,
                                            InitialiseCase{502, 502, 31, 30, 30},
                                            InitialiseCase{600, 400, 100, 119, 79},
                                            InitialiseCase{1004, 600, 200, 254, 151},
-                                           InitialiseCase{502, 800, 200, 159, 254}));
+                                           InitialiseCase{502, 800, 200, 159, 254}),
+                         [](const ::testing::TestParamInfo<InitialiseCase>& info) {
+                             const InitialiseCase& k = info.param;
+                             return "view" + std::to_string(k.viewWidth) + "x" +
+                                    std::to_string(k.viewHeight) + "at" +
+                                    std::to_string(k.resolution);
+                         });
 
 using PanelTest = WindowTest;
 
@@ -183,6 +210,7 @@ TEST_F(PanelTest, ChoosingAPaintTypeSetsTheBrushAndShowsItsColour) {
 
 TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     initialise(3);
+    const QString shownTitle = c().listSelectPixelType->itemText(1);
     model().setPixelName(1, "kept");
     setViewSize(600, 400);
     click(c().buttonRemakeModel);
@@ -190,15 +218,100 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     EXPECT_EQ(model().getJMax(), 79);
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     EXPECT_EQ(model().getPixelName(1), "kept");
-    EXPECT_FALSE(c().buttonInitialiseModel->isEnabled());
-    // The panel is not refreshed by a remake.
-    EXPECT_EQ(c().listSelectPixelType->itemText(1).toStdString(), "1 - " + std::string("Pixel"));
+    for (QWidget* once : std::initializer_list<QWidget*>{
+             c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem}) {
+        EXPECT_FALSE(once->isEnabled()) << once->accessibleName().toStdString();
+    }
+    // A remake does not refresh the panel.
+    EXPECT_EQ(c().listSelectPixelType->itemText(1), shownTitle);
 
     setViewSize(1004, 600);
     setResolution(200);
     click(c().buttonRemakeModel);
     EXPECT_EQ(model().getIMax(), 254);
     EXPECT_EQ(model().getJMax(), 151);
+}
+
+class OpenedSystemTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OpenedSystemTest, TheInspectorShowsEachRuleAsItsTypeWants) {
+    const std::string path = std::string(QUORLITH_EXAMPLES_DIR) + "/" + GetParam();
+    ASSERT_TRUE(openSystemFile(path, model()).opened) << path;
+    c().awakenControls();
+    const int numRules = model().getNumRules();
+    ASSERT_GT(numRules, 0);
+    ASSERT_EQ(c().listSelectedRule->count(), numRules);
+    EXPECT_EQ(c().listSelectedRule->currentIndex(), 0);
+    EXPECT_TRUE(c().buttonDelRule->isEnabled());
+
+    for (int r = 0; r < numRules; ++r) {
+        SCOPED_TRACE("rule " + std::to_string(r));
+        c().listSelectedRule->setCurrentIndex(r);
+        c().refreshSelectedRule();
+        const int type = model().getRuleType(r);
+        const bool interaction = type == RuleInteraction;
+        const bool flip = type == RuleIrreversibleFlip || type == RuleReversibleFlip;
+        EXPECT_EQ(c().listSelectedRule->itemText(r),
+                  QString::number(r) + " - " + QString::fromStdString(model().getRuleName(r)));
+        EXPECT_EQ(c().textSelectedRuleName->text().toStdString(), model().getRuleName(r));
+        EXPECT_EQ(
+            c().textSelectedRuleType->text(),
+            QStringList({"Irreversible Flip", "Reversible Flip", "Swap", "Pixel-Pixel Interaction"})
+                .value(type));
+        EXPECT_EQ(c().sliderSelectedRuleParam->minValue(), interaction ? -10.0 : 0.0);
+        EXPECT_EQ(c().sliderSelectedRuleParam->maxValue(), interaction ? 10.0 : 1.0);
+        EXPECT_EQ(c().sliderSelectedRuleParam->doubleValue(), model().getRuleParam(r));
+        EXPECT_EQ(c().textSelectedRuleParam->text(),
+                  QString::asprintf("%.3f", model().getRuleParam(r)));
+        EXPECT_EQ(c().checkSelectedRuleIgnoreEnergy->isHidden(), interaction);
+        EXPECT_EQ(c().checkSelectedRuleIgnoreEnergy->isChecked(),
+                  model().getRuleIgnoreEnergy(r) != 0);
+        EXPECT_EQ(c().listSelectedRuleFacNum->isHidden(), !flip);
+        EXPECT_EQ(c().listSelectedRuleFacPixel->isHidden(),
+                  !(flip && model().getRuleFacNum(r) >= 1));
+        EXPECT_EQ(c().listSelectedRuleFacNum->currentIndex(), model().getRuleFacNum(r));
+        EXPECT_EQ(c().listSelectedRuleFacPixel->currentIndex(), model().getRuleFacPixel(r));
+        const auto endPoint = [&](int end, const QLabel* text, const ColorSwatchButton* swatch) {
+            if (end == -1) {
+                EXPECT_EQ(text->text(), "Any pixel type");
+                EXPECT_TRUE(swatch->isHidden());
+                return;
+            }
+            EXPECT_EQ(text->text(), QString::number(end) + " - " +
+                                        QString::fromStdString(model().getPixelName(end)));
+            EXPECT_FALSE(swatch->isHidden());
+            EXPECT_EQ(swatch->color(), colorOf(model(), end));
+        };
+        endPoint(model().getRulePixelA(r), c().textSelectedRulePixelA, c().colorSelectedRulePixelA);
+        endPoint(model().getRulePixelB(r), c().textSelectedRulePixelB, c().colorSelectedRulePixelB);
+    }
+}
+
+// Between them the examples hold every rule type, wildcard end points and facilitation.
+INSTANTIATE_TEST_SUITE_P(Examples, OpenedSystemTest,
+                         ::testing::Values("ising-ferromagnet-near-critical.quorlith",
+                                           "lattice-gas-phase-separation.quorlith",
+                                           "facilitated-dynamics-fredrickson-andersen.quorlith",
+                                           "forest-fire.quorlith",
+                                           "cyclic-dominance-rock-paper-scissors.quorlith"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(UnshownWindowTest, InitialiseBeforeTheViewHasASizeChangesNothing) {
+    MainWindow window;  // never shown, so never drawn: the view has no size yet
+    std::vector<std::string> logged;
+    const LogSink previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    QTest::mouseClick(window.controller().buttonInitialiseModel, Qt::LeftButton);
+    setLogSink(previous);
+    EXPECT_EQ(window.latticeView().getState(), ModelStateNone);
+    EXPECT_TRUE(window.controller().buttonInitialiseModel->isEnabled());
+    EXPECT_FALSE(window.controller().buttonRunModel->isEnabled());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("holds no cell"), std::string::npos) << logged[0];
 }
 
 using RunTest = WindowTest;
@@ -265,6 +378,7 @@ TEST_F(RunTest, FullScreenShowsThePanelStoppedAndTheSimulationGoesOn) {
     EXPECT_EQ(model().getState(), ModelStateReady);
     EXPECT_EQ(model().getFullScreen(), 0);
     EXPECT_EQ(model().window(), window_.get());
+    EXPECT_EQ(window_->focusWidget(), c().buttonFullScreen.data());
 }
 
 TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {
@@ -282,31 +396,48 @@ TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {
     EXPECT_EQ(model().getState(), ModelStateRunning);
 }
 
-TEST_F(RunTest, TheWindowWorksFromTheKeyboard) {
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+class KeyboardTest : public WindowTest {
+protected:
+    /// The control that has the keyboard focus in the window.
+    QWidget* focused() const { return window_->focusWidget(); }
+    /// A key pressed on the focused control. Without a window manager, a window that another
+    /// program on the display activates takes the keyboard away: take it back first.
+    void press(Qt::Key key) {
+        if (!window_->isActiveWindow()) {
+            window_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), focused());
+        QTest::keyClick(focused(), key);
+    }
+};
+
+TEST_F(KeyboardTest, SetUpRunAndStopFromTheKeyboard) {
     c().stepperNumPixelTypes->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // three pixel types
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonInitialiseModel.data());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    press(Qt::Key_Up);  // three pixel types
+    EXPECT_EQ(c().textNumPixelTypes->text(), "3");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), c().buttonInitialiseModel.data());
+    press(Qt::Key_Space);
     ASSERT_EQ(model().getNumPixelTypes(), 3);
 
     // Tab walks on past the controls that are now disabled to Run.
-    for (int k = 0; k < 20 && QApplication::focusWidget() != c().buttonRunModel.data(); ++k) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int k = 0; k < 20 && focused() != c().buttonRunModel.data(); ++k) {
+        press(Qt::Key_Tab);
     }
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(focused(), c().buttonRunModel.data());
+    press(Qt::Key_Space);
     EXPECT_EQ(model().getState(), ModelStateRunning);
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonStopModel.data())
-        << "focus left the run controls";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(focused(), c().buttonStopModel.data()) << "focus left the run controls";
+    press(Qt::Key_Space);
     EXPECT_EQ(model().getState(), ModelStateReady);
-    EXPECT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
+    EXPECT_EQ(focused(), c().buttonRunModel.data());
 }
 
-TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+class AppQuitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+    const bool fullScreen = GetParam();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     AppDelegate delegate(*app);
@@ -322,6 +453,12 @@ TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
     model.setSimulationSpeed(1);
     window->controller().buttonRunLatticeModelAction();
     ASSERT_TRUE(waitUntil([&] { return model.getSweepCount() >= 1; }));
+    if (fullScreen) {
+        // The view is a window of its own now, which the person leaves open.
+        window->controller().EnterFullScreen();
+        ASSERT_TRUE(waitUntil([&] { return model.isWindow() && model.isVisible(); }));
+    }
+    const QPointer<GraphicalLatticeModelGL> view(&model);
 
     // As the application runs: its event loop, a person closing the window, and the window's
     // destruction once the loop has returned.
@@ -344,7 +481,13 @@ TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
     EXPECT_TRUE(quit) << "the application did not quit when its window closed";
     EXPECT_LT(elapsedMs, 1500) << "quitting waited for the post-sweep pause";
     EXPECT_TRUE(delegate.window.isNull());
+    EXPECT_TRUE(view.isNull()) << "the view outlived its window";
 }
+
+INSTANTIATE_TEST_SUITE_P(InWindowAndFullScreen, AppQuitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "fullScreen" : "inWindow";
+                         });
 
 }  // namespace
 }  // namespace quorlith::testing

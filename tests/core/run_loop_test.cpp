@@ -9,16 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
-#include <future>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -357,7 +357,8 @@ TEST(RunLoopTest, OperationsBesideTheRunningLoop) {
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
     // The last save is a whole system that opens again as it was written.
     std::ifstream file(saved, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     std::filesystem::remove(saved);
     auto reopened = std::make_unique<LatticeModel>();
     ASSERT_TRUE(readSystemText(text, *reopened).opened);

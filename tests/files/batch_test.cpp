@@ -52,8 +52,8 @@ public:
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        const int failed = posix_spawn(&pid_, QUORLITH_BATCH_EXE, &actions, nullptr, argv.data(),
-                                       environ);
+        const int failed =
+            posix_spawn(&pid_, QUORLITH_BATCH_EXE, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
         out_ = pipeEnds[0];
@@ -149,7 +149,8 @@ TEST_F(BatchRunner, WritesToADeviceOrAFifoWithoutReplacingIt) {
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = readFileText(dir_ / "fifo"); });
-    const BatchRun toFifo = run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("fifo"));
+    const BatchRun toFifo =
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("fifo"));
     // A run that never opened the FIFO would leave the reader waiting: this open ends its wait.
     const int release = ::open((dir_ / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
     if (release >= 0) {

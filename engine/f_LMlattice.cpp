@@ -13,7 +13,8 @@
 // - otherwise a flip's weight is memoised per site type, target type and neighbour types
 //   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
 // - facilitation counts add per-type weights from a table built once per sweep;
-// - the random draws come from a stream over the source's lookahead buffer (Ran0::Stream);
+// - the random draws come from a stream (Ran0::Stream) that takes one step of the shuffle at each
+//   draw, so that the chain of dependent loads from draw to draw overlaps the attempts' work;
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
@@ -21,10 +22,11 @@
 //   nothing whatever its energies.
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
-// lattices. Rejected alternatives, measured: producing random values between attempts instead of
-// in bursts (slower: the chain then stalls with every mispredicted branch), also when each attempt
-// shuffles its draws into a queue a few attempts ahead of their use (Ising-like 28-29 ns per
-// attempt against 26); computing every flip without early exits (more memo misses); packing the
+// lattices. Rejected alternatives, measured: shuffling in bursts of 256 between attempts (the
+// chain then runs alone: about 10% slower on every sample system); shuffling each attempt's draws
+// into a queue a few attempts ahead of their use (slower than bursts); making the generator's
+// values in blocks of their own (a burst that nothing overlaps: about 10% slower than making each
+// at its draw); computing every flip without early exits (more memo misses); packing the
 // neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
 // attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
 // guess of the draws in between is often wrong).
@@ -263,26 +265,24 @@ inline int chooseEnabledRule(const int* list, int count, const int* disabled, Ra
     return chooseAfterDisabled(list, count, disabled, k, ran);
 }
 
-/// Applies rule r, chosen for the site (i, j) of type t.
+/// A swap rule r chosen for site (i, j): tried with probability p, then the exchange's own test.
 template <class Neighbours, class Weights, class Random>
-inline void applyRule(const ModelArrays& m, int i, int j, int t, int r,
-                      const Neighbours& neighbours, const Weights& weights, Random& ran) {
+inline void trySwap(const ModelArrays& m, int i, int j, int r, const Neighbours& neighbours,
+                    const Weights& weights, Random& ran) {
+    const double y = ran.next();
+    if (m.ruleParameter[r] > y) {
+        exchangeCore(m, i, j, m.ruleEndPoints[r][1], m.ruleIgnoreEnergy[r], neighbours, weights,
+                     ran);
+    }
+}
+
+/// A flip rule r chosen for site (i, j) of type t, its target already drawn where it is random.
+template <class Neighbours, class Weights, class Random>
+inline void flipTo(const ModelArrays& m, int i, int j, int t, int r, int target,
+                   const Neighbours& neighbours, const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const int self = linearIndex(i, j);
-    const int A = m.ruleEndPoints[r][0];
-    const int B = m.ruleEndPoints[r][1];
     const double p = m.ruleParameter[r];
-    const int type = m.ruleType[r];
-
-    if (type != RuleIrreversibleFlip && type != RuleReversibleFlip) {
-        const double y = ran.next();
-        if (p > y) {
-            exchangeCore(m, i, j, B, m.ruleIgnoreEnergy[r], neighbours, weights, ran);
-        }
-        return;
-    }
-
-    const int target = flipTarget(type, t, A, B, m.numTypes, ran);
     const double x = ran.next();
     if (!(p > x) || target == t) {
         return;
@@ -305,6 +305,20 @@ inline void applyRule(const ModelArrays& m, int i, int j, int t, int r,
     lat[self] = t + (target - t) * accepted;
 }
 
+/// Applies rule r, chosen for the site (i, j) of type t.
+template <class Neighbours, class Weights, class Random>
+inline void applyRule(const ModelArrays& m, int i, int j, int t, int r,
+                      const Neighbours& neighbours, const Weights& weights, Random& ran) {
+    const int type = m.ruleType[r];
+    if (type != RuleIrreversibleFlip && type != RuleReversibleFlip) {
+        trySwap(m, i, j, r, neighbours, weights, ran);
+        return;
+    }
+    const int target =
+        flipTarget(type, t, m.ruleEndPoints[r][0], m.ruleEndPoints[r][1], m.numTypes, ran);
+    flipTo(m, i, j, t, r, target, neighbours, weights, ran);
+}
+
 /// The update attempt as the algorithm states it: an enabled rule from the site type's list, then
 /// that rule applied.
 template <class Neighbours, class Weights, class Random>
@@ -322,9 +336,9 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     applyRule(m, i, j, t, r, neighbours, weights, ran);
 }
 
-/// The same attempt with the sweep's flip plan: a list of enabled rules only is chosen from with
-/// its one draw, and a flip with a direct table is decided by one lookup; everything else takes
-/// the path above.
+/// The same attempt with the sweep's rule plan: a list of enabled rules only is chosen from with
+/// its one draw, the rule's kind and fixed target come from the plan instead of a branch per end
+/// point, and a flip with a direct table is decided by one lookup.
 template <class Neighbours, class Weights>
 inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
                          const Neighbours& neighbours, const Weights& weights, Ran0::Stream& ran) {
@@ -341,22 +355,35 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     if (r < 0) {
         return;
     }
-    const FlipPlan::DirectFlip& flip = plan.flip(t, r);
+    const FlipPlan::Step& flip = plan.step(t, r);
+    if (flip.swap) {
+        trySwap(m, i, j, r, neighbours, weights, ran);
+        return;
+    }
     if (flip.threshold == nullptr) {
-        applyRule(m, i, j, t, r, neighbours, weights, ran);
+        // Whether the target is drawn is a coin toss on a system with random targets.
+        const bool drawn = flip.target < 0;
+        const uint32_t raw = ran.nextRawIf(drawn);
+        const int mask = -static_cast<int>(drawn);
+        const int target = ((Ran0::intFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
+        flipTo(m, i, j, t, r, target, neighbours, weights, ran);
         return;
     }
     const uint32_t x = ran.nextRaw();
     int idx[8];
     neighbours(i, j, idx);
-    int v[8];
     int key = 0;
     for (int n = 0; n < 8; ++n) {
-        v[n] = lat[idx[n]];
-        key += flip.keyShare[n][v[n]];
+        key += flip.keyShare[n][lat[idx[n]]];
     }
     uint32_t threshold = flip.threshold[key];
     if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        // Read again into an array of the miss path's own, so that the hot path keeps its
+        // neighbour types in registers.
+        int v[8];
+        for (int n = 0; n < 8; ++n) {
+            v[n] = lat[idx[n]];
+        }
         threshold = plan.fill(m, t, r, v, key);
     }
     const int accepted = x < threshold;
@@ -585,8 +612,14 @@ void FlipPlan::rebuild() {
             enabled = enabled && in.ruleDisabled[in.accessibleRules[t][k]] == 0;
         }
         allEnabled_[t] = enabled;
-        for (DirectFlip& flip : flip_[t]) {
-            flip = DirectFlip{};
+        for (int r = 0; r < MaxRules; ++r) {
+            const int type = in.ruleType[r];
+            Step& step = step_[t][r];
+            step = Step{};
+            step.swap = type != RuleIrreversibleFlip && type != RuleReversibleFlip;
+            step.target = step.swap ? -1
+                                    : flipTargetUnlessRandom(type, t, in.ruleEndPoints[r][0],
+                                                             in.ruleEndPoints[r][1]);
         }
     }
     if (in.noSelfNeighbours == 0) {
@@ -597,14 +630,10 @@ void FlipPlan::rebuild() {
     for (int t = 0; t < in.numTypes; ++t) {
         for (int k = 0; k < in.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
             const int r = in.accessibleRules[t][k];
-            const int type = in.ruleType[r];
-            if (flip_[t][r].threshold != nullptr ||
-                (type != RuleIrreversibleFlip && type != RuleReversibleFlip)) {
-                continue;
-            }
-            const int target =
-                flipTargetUnlessRandom(type, t, in.ruleEndPoints[r][0], in.ruleEndPoints[r][1]);
-            if (target < 0 || target >= MaxPixelTypes || directFlips == kMaxDirectFlips) {
+            Step& step = step_[t][r];
+            const int target = step.target;
+            if (step.threshold != nullptr || step.swap || target < 0 || target >= MaxPixelTypes ||
+                directFlips == kMaxDirectFlips) {
                 continue;
             }
             int classOf[MaxPixelTypes] = {};
@@ -627,7 +656,8 @@ void FlipPlan::rebuild() {
             uint32_t* threshold = thresholds_ + used;
             std::fill(threshold, threshold + entries, kUnknown);
             used += entries;
-            flip_[t][r] = DirectFlip{threshold, share, target};
+            step.threshold = threshold;
+            step.keyShare = share;
         }
     }
 }
@@ -645,7 +675,7 @@ uint32_t FlipPlan::acceptanceThreshold(double q) {
 }
 
 uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int key) {
-    const DirectFlip& flip = flip_[t][r];
+    const Step& flip = step_[t][r];
     const int facNum = m.ruleFacNumAndType[r][0];
     uint32_t threshold = 0;
     if (facNum <= 0 || facilitationCount(m, v, m.ruleFacNumAndType[r][1]) >= facNum) {

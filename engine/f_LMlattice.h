@@ -136,8 +136,9 @@ private:
 };
 
 /// What the sweep prepares about the rules while the rule table cannot change: per site type,
-/// whether one draw picks its rule (every list position enabled), and for flips to a fixed target
-/// on lattices of at least 2 x 2 sites, the acceptance as a direct table over the neighbourhood.
+/// whether one draw picks its rule (every list position enabled); per site type and rule, whether
+/// it swaps or flips and a flip's target unless it is random; and for flips to a fixed target on
+/// lattices of at least 2 x 2 sites, the acceptance as a direct table over the neighbourhood.
 ///
 /// A direct table assumes that no neighbour position is the site itself (both sides at least 2)
 /// and that the lattice holds types in use only (the model keeps to it). Neighbour types that
@@ -153,11 +154,13 @@ public:
     /// An entry not yet computed; real thresholds are at most 2^31.
     static constexpr uint32_t kUnknown = 0xFFFFFFFFU;
 
-    /// One site type's flip by one rule, looked up by neighbourhood.
-    struct DirectFlip {
-        uint32_t* threshold = nullptr;  ///< per key; nullptr: the flip takes the general path
+    /// What rule r does to a site of one type.
+    struct Step {
+        bool swap = false;  ///< a swap; otherwise a flip
+        int target = -1;    ///< a flip's target, -1 where it is a random type
+        /// A flip's thresholds per key; nullptr: the flip takes the general path.
+        uint32_t* threshold = nullptr;
         const int (*keyShare)[MaxPixelTypes] = nullptr;  ///< [neighbour][type]: its part of the key
-        int target = 0;
     };
 
     FlipPlan();
@@ -165,7 +168,7 @@ public:
     void prepare(const ModelArrays& arrays, int iMax, int jMax);
     /// Whether one draw picks type t's rule: a non-empty list of enabled rules only.
     bool allEnabled(int t) const { return allEnabled_[t]; }
-    const DirectFlip& flip(int t, int r) const { return flip_[t][r]; }
+    const Step& step(int t, int r) const { return step_[t][r]; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
     static uint32_t acceptanceThreshold(double q);
     /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
@@ -175,7 +178,7 @@ private:
     /// Everything a plan depends on, compared bit for bit.
     struct Inputs {
         int numTypes;
-        bool noSelfNeighbours;
+        int noSelfNeighbours;  // 1 when no neighbour position is the site itself
         int ruleType[MaxRules], ruleDisabled[MaxRules], ruleIgnoreEnergy[MaxRules];
         int ruleEndPoints[MaxRules][2], ruleFacNumAndType[MaxRules][2];
         int accessibleRules[MaxPixelTypes][MaxAccessibleRules];
@@ -193,7 +196,7 @@ private:
     static constexpr int kMaxDirectFlips = 32;
     Inputs inputs_;
     bool allEnabled_[MaxPixelTypes] = {};
-    DirectFlip flip_[MaxPixelTypes][MaxRules];
+    Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
 };

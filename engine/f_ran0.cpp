@@ -69,18 +69,11 @@ void Ran0::refill() {
     if (iff_ == 0) {
         setUp();
     }
-    // Bays-Durham: hand out the value waiting in the selected entry, put a fresh one there, and
-    // let the value handed out select the next entry. Local copies keep the generator's indices
-    // in registers.
+    // Local copies keep the generator's indices in registers.
     GlibcRand source = rand_;
     Slot* entry = selected_;
     for (uint32_t& out : ahead_) {
-        out = entry->value;
-        Slot* const next = entry->next;
-        const auto fresh = static_cast<uint32_t>(source.next());
-        entry->value = fresh;
-        entry->next = &table_[slotFor(fresh)];
-        entry = next;
+        out = shuffle(table_, entry, static_cast<uint32_t>(source.next()));
     }
     rand_ = source;
     selected_ = entry;

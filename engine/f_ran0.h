@@ -62,6 +62,13 @@ private:
 /// The shuffled source. A new one is "not set up" and sets itself up at its first draw, so every
 /// fresh instance with the same seed yields the same sequence.
 class Ran0 : public RawDraws<Ran0> {
+    /// A table entry: the value waiting there and the entry that value will select, so that the
+    /// draw-to-draw chain is one pointer load.
+    struct Slot {
+        Slot* next = nullptr;
+        uint32_t value = 0;
+    };
+
 public:
     static constexpr int kSeed = 10;
     /// Seeds that give distinct streams: the raw generator's Lehmer seeding works modulo
@@ -85,51 +92,79 @@ public:
         return ahead_[aheadPos_++];
     }
 
-    /// The same draws as the source itself, for one hot loop: its read position lives in the
-    /// stream (in registers) and is handed back when the stream ends. Nothing else may draw
-    /// from the source while a stream of it exists.
+    /// The same draws as the source itself, for one hot loop, with the shuffle made at each draw
+    /// instead of in bursts: the values the source had already shuffled come first, then each
+    /// draw takes one step of the shuffle. The chain of dependent loads from draw to draw so runs
+    /// beside the work of the attempts instead of in bursts between them. The stream holds the
+    /// shuffle's place and a copy of the generator, and hands both back when it ends. Nothing
+    /// else may draw from the source while a stream of it exists.
     class Stream : public RawDraws<Stream> {
     public:
         explicit Stream(Ran0& source)
             : source_(source),
               pos_(source.ahead_ + source.aheadPos_),
-              end_(source.ahead_ + kLookahead) {}
-        ~Stream() { source_.aheadPos_ = static_cast<int>(pos_ - source_.ahead_); }
+              end_(source.ahead_ + kLookahead) {
+            if (source.iff_ == 0) {
+                source.setUp();
+            }
+            selected_ = source.selected_;
+            rand_ = source.rand_;
+        }
+        ~Stream() {
+            source_.aheadPos_ = static_cast<int>(pos_ - source_.ahead_);
+            source_.selected_ = selected_;
+            source_.rand_ = rand_;
+        }
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
 
         uint32_t nextRaw() {
-            if (pos_ == end_) {
-                source_.refill();
-                pos_ = source_.ahead_;
+            if (pos_ != end_) [[unlikely]] {
+                return *pos_++;  // shuffled by the source before the stream began
             }
-            return *pos_++;
+            return shuffle(source_.table_, selected_, static_cast<uint32_t>(rand_.next()));
+        }
+
+        /// Draws the next raw value if `take`; otherwise only looks at it (the value the next
+        /// draw gives). Lets a draw that happens on a coin toss be made without a branch.
+        uint32_t nextRawIf(bool take) {
+            if (pos_ != end_) [[unlikely]] {
+                const uint32_t value = *pos_;
+                pos_ += static_cast<int>(take);
+                return value;
+            }
+            return take ? nextRaw() : selected_->value;
         }
 
     private:
         Ran0& source_;
         const uint32_t* pos_;
         const uint32_t* end_;
+        Slot* selected_ = nullptr;
+        GlibcRand rand_;
     };
 
 private:
     /// Slot that a raw value y selects next: 1 + floor(97 * y / 2^31), exact in integers.
     static int slotFor(uint32_t y) { return 1 + static_cast<int>((UINT64_C(97) * y) >> 31); }
 
+    /// Bays-Durham: hands out the value waiting in the selected entry, puts `fresh` there, and
+    /// lets the value handed out select the next entry.
+    static uint32_t shuffle(Slot* table, Slot*& selected, uint32_t fresh) {
+        Slot* const entry = selected;
+        const uint32_t value = entry->value;
+        selected = entry->next;
+        entry->value = fresh;
+        entry->next = &table[slotFor(fresh)];
+        return value;
+    }
+
     void setUp();
     /// Hands the next kLookahead values of the scheme to the buffer and rewinds it.
     void refill();
 
-    // The raw values come from a lookahead buffer that refill() fills kLookahead at a time. They
-    // are the same values in the same order, but the draw-to-draw dependency chain then runs in
-    // one tight loop instead of stalling every update attempt that draws.
-    /// A table entry: the value waiting there and the entry that value will select, so that the
-    /// draw-to-draw chain is one pointer load.
-    struct Slot {
-        Slot* next = nullptr;
-        uint32_t value = 0;
-    };
-
+    // Draws outside a stream come from a lookahead buffer that refill() fills kLookahead at a
+    // time: the same values in the same order, with the draw-to-draw chain in one tight loop.
     unsigned seed_ = kSeed;
     int iff_ = 0;
     Slot table_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused

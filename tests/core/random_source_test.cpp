@@ -125,7 +125,11 @@ TEST(Ran0Test, StreamDrawsTheSameSequenceAndHandsBackItsPosition) {
         {
             Ran0::Stream stream(streamed);
             for (int k = 0; k < 37 * round; ++k) {
-                got.push_back(stream.next());
+                // A look without a draw shows the value that the next draw gives.
+                const uint32_t look = stream.nextRawIf(false);
+                const uint32_t drawn = k % 2 == 0 ? stream.nextRaw() : stream.nextRawIf(true);
+                ASSERT_EQ(drawn, look) << "round " << round << " draw " << k;
+                got.push_back(drawn / 2147483648.0);
             }
         }
         got.push_back(streamed.next());

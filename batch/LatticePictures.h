@@ -28,15 +28,11 @@ public:
     /// scale: MinImageScale..MaxImageScale.
     explicit PictureWriter(int scale) : scale_(scale) {}
 
-    /// The model's picture as a PNG file; `fast` for frames (see encodePng). Holds the model's
-    /// lock only while it copies the arrays.
-    PngBytes png(const LatticeModel& model, bool fast);
-    /// The picture of a snapshot.
+    /// The picture of a snapshot as a PNG file; `fast` for frames (see encodePng).
     PngBytes png(const LatticeSnapshot& snapshot, bool fast);
 
 private:
     int scale_;
-    LatticeSnapshot snapshot_;
     CellColors cells_;
     std::vector<uint8_t> view_;  // the view's RGBA rows
     RgbImage image_;

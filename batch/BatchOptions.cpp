@@ -17,6 +17,13 @@ bool readCount(std::string_view text, long long minimum, long long& value) {
     return ec == std::errc() && end == text.data() + text.size() && value >= minimum;
 }
 
+/// Whether two paths name one file, links and "." or ".." followed as far as they exist.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(a, ignored) ==
+           std::filesystem::weakly_canonical(b, ignored);
+}
+
 }  // namespace
 
 std::string batchUsage() {
@@ -136,6 +143,9 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
     }
     if (o.output.empty()) {
         return fail("--out PATH is missing");
+    }
+    if (!o.png.empty() && sameFile(o.png, o.output)) {
+        return fail("--png and --out name the same file");
     }
     if (seen.contains("--scale") && o.frames.empty() && o.png.empty()) {
         return fail("--scale needs --png FILE or --frames DIR");

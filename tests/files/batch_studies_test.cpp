@@ -239,7 +239,9 @@ TEST_F(SetRunner, RefusesBadSettingsWithExit2AndWritesNothing) {
              std::pair<std::string, std::string>{"--frame-every 2 --png " + path("p.png"),
                                                  "--frame-every needs --frames DIR (see --help)"},
              {"--scale 2", "--scale needs --png FILE or --frames DIR (see --help)"},
-             {"--png ''", "--png needs a path, not '' (see --help)"}}) {
+             {"--png ''", "--png needs a path, not '' (see --help)"},
+             {"--png " + path("./out.quorlith"),
+              "--png and --out name the same file (see --help)"}}) {
         const BatchRun r =
             run(path("in.quorlith") + " --sweeps 5 --out " + path("out.quorlith") + " " + arguments);
         EXPECT_EQ(r.status, 2) << arguments;

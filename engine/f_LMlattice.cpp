@@ -6,15 +6,20 @@
 // differs only in work that cannot change a result:
 // - neighbour positions come from wrap tables built once per lattice size instead of from a
 //   division per neighbour;
-// - a flip plan, rebuilt whenever the rules, constants, fields, masquerades or the shape class
+// - a rule plan, rebuilt whenever the rules, constants, fields, masquerades or the shape class
 //   change (FlipPlan): a list of enabled rules only is chosen from with its one draw, without the
-//   disabled-rule loop; a flip to a fixed target on a lattice of at least 2 x 2 sites is decided by
-//   one integer comparison of the raw draw with a threshold looked up by neighbourhood class;
+//   disabled-rule loop; a rule's kind and a flip's fixed target per site type come from the plan
+//   instead of a branch per end point; a flip to a fixed target on a lattice of at least 2 x 2
+//   sites is decided by one integer comparison of the raw draw with a threshold looked up by
+//   neighbourhood class;
 // - otherwise a flip's weight is memoised per site type, target type and neighbour types
 //   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
 // - facilitation counts add per-type weights from a table built once per sweep;
-// - the random draws come from a stream (Ran0::Stream) that takes one step of the shuffle at each
-//   draw, so that the chain of dependent loads from draw to draw overlaps the attempts' work;
+// - every draw takes one step of the shuffle, in the sweep through a stream (Ran0::Stream) that
+//   holds the shuffle's place, so that the chain of dependent loads from draw to draw overlaps
+//   the attempts' work;
+// - outcomes that are coin tosses no branch predictor can learn are stored without a branch (a
+//   flip's and an exchange's acceptance), and so is whether a flip's target is drawn;
 // - a flip's energies and facilitation count are skipped once its draws are made and the outcome
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
@@ -175,7 +180,7 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
                          const Neighbours& neighbours, const Weights& weights, Random& ran) {
     int* lat = &m.lattice[0][0];
     const double u = ran.next();
-    const int n = ran.nextInt(8);
+    const int n = ran.nextSmallInt(8);
     const int self = linearIndex(i, j);
     int idxSelf[8];
     neighbours(i, j, idxSelf);
@@ -230,7 +235,7 @@ int flipTargetUnlessRandom(int type, int t, int A, int B) {
 template <class Random>
 inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) {
     const int target = flipTargetUnlessRandom(type, t, A, B);
-    return target == -1 ? ran.nextInt(numTypes) - 1 : target;
+    return target == -1 ? ran.nextSmallInt(numTypes) - 1 : target;
 }
 
 /// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
@@ -243,7 +248,7 @@ template <class Random>
     marked[k] = true;
     int markedCount = 1;
     while (markedCount < count) {
-        k = ran.nextInt(count) - 1;
+        k = ran.nextSmallInt(count) - 1;
         if (disabled[list[k]] == 0) {
             return list[k];
         }
@@ -258,7 +263,7 @@ template <class Random>
 /// Draws a list position; its rule if enabled, else as chooseAfterDisabled.
 template <class Random>
 inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
-    const int k = ran.nextInt(count) - 1;
+    const int k = ran.nextSmallInt(count) - 1;
     if (disabled[list[k]] == 0) [[likely]] {
         return list[k];
     }
@@ -350,7 +355,7 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
         return;
     }
     const int* list = m.accessibleRules[t];
-    const int r = plan.allEnabled(t) ? list[ran.nextInt(count) - 1]
+    const int r = plan.allEnabled(t) ? list[ran.nextSmallInt(count) - 1]
                                      : chooseEnabledRule(list, count, m.ruleDisabled, ran);
     if (r < 0) {
         return;
@@ -365,7 +370,8 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
         const bool drawn = flip.target < 0;
         const uint32_t raw = ran.nextRawIf(drawn);
         const int mask = -static_cast<int>(drawn);
-        const int target = ((Ran0::intFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
+        const int target =
+            ((Ran0::smallIntFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
         flipTo(m, i, j, t, r, target, neighbours, weights, ran);
         return;
     }
@@ -709,8 +715,8 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
             return c;
         }
-        const int i = stream.nextInt(iMax) - 1;
-        const int j = stream.nextInt(jMax) - 1;
+        const int i = stream.nextSmallInt(iMax) - 1;
+        const int j = stream.nextSmallInt(jMax) - 1;
         plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
     }
     return attempts;

@@ -44,10 +44,6 @@ Ran0& Ran0::operator=(const Ran0& other) {
                              : table_ + (other.table_[k].next - other.table_);
     }
     selected_ = other.selected_ == nullptr ? nullptr : table_ + (other.selected_ - other.table_);
-    for (int k = 0; k < kLookahead; ++k) {
-        ahead_[k] = other.ahead_[k];
-    }
-    aheadPos_ = other.aheadPos_;
     rand_ = other.rand_;
     return *this;
 }
@@ -63,21 +59,6 @@ void Ran0::setUp() {
         table_[k].next = &table_[slotFor(table_[k].value)];
     }
     selected_ = &table_[slotFor(static_cast<uint32_t>(rand_.next()))];
-}
-
-void Ran0::refill() {
-    if (iff_ == 0) {
-        setUp();
-    }
-    // Local copies keep the generator's indices in registers.
-    GlibcRand source = rand_;
-    Slot* entry = selected_;
-    for (uint32_t& out : ahead_) {
-        out = shuffle(table_, entry, static_cast<uint32_t>(source.next()));
-    }
-    rand_ = source;
-    selected_ = entry;
-    aheadPos_ = 0;
 }
 
 Ran0& fRan0Source() {

@@ -25,6 +25,16 @@ public:
         return static_cast<int>(value >> 1);
     }
 
+    /// The value next() would return; it is returned, and the generator moves on, only if
+    /// `take`. Without a branch, for a step that happens on a coin toss.
+    uint32_t nextIf(bool take) {
+        const uint32_t value = ring_[(k_ - 31) & kMask] + ring_[(k_ - 3) & kMask];
+        uint32_t& slot = ring_[k_ & kMask];
+        slot = take ? value : slot;
+        k_ += static_cast<uint32_t>(take);
+        return value >> 1;
+    }
+
 private:
     static constexpr uint32_t kMask = 31;
     uint32_t ring_[kMask + 1] = {};
@@ -41,15 +51,23 @@ public:
     /// Uniform integer 1..n: floor(u * n) + 1 for n >= 1.
     int nextInt(int n) { return intFromRaw(raw(), n); }
 
+    /// nextInt for 1 <= n < 2^22 (lattice sides, list positions, types, neighbours), without
+    /// the test for larger n.
+    int nextSmallInt(int n) { return smallIntFromRaw(raw(), n); }
+
     /// The integer draw that raw value `value` gives: floor(value / 2^31 * n) + 1.
     static int intFromRaw(uint32_t value, int n) {
         if (n < kExactIntLimit) {
-            // value * n < 2^53, so u * n = value * n / 2^31 is exact in double and its floor
-            // is the integer shift: the same result without the floating-point latency.
-            const uint64_t scaled = static_cast<uint64_t>(value) * static_cast<uint32_t>(n);
-            return static_cast<int>(scaled >> 31) + 1;
+            return smallIntFromRaw(value, n);
         }
         return static_cast<int>(static_cast<double>(value) * kInverseMaxran * n) + 1;
+    }
+
+    /// intFromRaw for 1 <= n < 2^22: value * n < 2^53, so u * n = value * n / 2^31 is exact in
+    /// double and its floor is the integer shift, the same result without floating point.
+    static int smallIntFromRaw(uint32_t value, int n) {
+        const uint64_t scaled = static_cast<uint64_t>(value) * static_cast<uint32_t>(n);
+        return static_cast<int>(scaled >> 31) + 1;
     }
 
 private:
@@ -60,7 +78,9 @@ private:
 };
 
 /// The shuffled source. A new one is "not set up" and sets itself up at its first draw, so every
-/// fresh instance with the same seed yields the same sequence.
+/// fresh instance with the same seed yields the same sequence. Each draw takes one step of the
+/// shuffle: in a hot loop, the chain of dependent loads from draw to draw then runs beside the
+/// loop's other work instead of in bursts of its own.
 class Ran0 : public RawDraws<Ran0> {
     /// A table entry: the value waiting there and the entry that value will select, so that the
     /// draw-to-draw chain is one pointer load.
@@ -76,7 +96,6 @@ public:
     static constexpr unsigned kMinSeed = 1;
     static constexpr unsigned kMaxSeed = 2147483646;
     static constexpr int kTableSize = 97;
-    static constexpr int kLookahead = 256;
 
     Ran0() = default;
     /// A source whose raw generator is seeded with `seed` (kMinSeed..kMaxSeed) instead of kSeed.
@@ -86,24 +105,18 @@ public:
 
     /// The raw value that waited in the table (0..2^31-1).
     uint32_t nextRaw() {
-        if (aheadPos_ == kLookahead) {
-            refill();
+        if (iff_ == 0) [[unlikely]] {
+            setUp();
         }
-        return ahead_[aheadPos_++];
+        return shuffle(table_, selected_, static_cast<uint32_t>(rand_.next()));
     }
 
-    /// The same draws as the source itself, for one hot loop, with the shuffle made at each draw
-    /// instead of in bursts: the values the source had already shuffled come first, then each
-    /// draw takes one step of the shuffle. The chain of dependent loads from draw to draw so runs
-    /// beside the work of the attempts instead of in bursts between them. The stream holds the
-    /// shuffle's place and a copy of the generator, and hands both back when it ends. Nothing
-    /// else may draw from the source while a stream of it exists.
+    /// The same draws as the source itself, for one hot loop: the shuffle's place and a copy of
+    /// the generator live in the stream and are handed back when it ends. Nothing else may draw
+    /// from the source while a stream of it exists.
     class Stream : public RawDraws<Stream> {
     public:
-        explicit Stream(Ran0& source)
-            : source_(source),
-              pos_(source.ahead_ + source.aheadPos_),
-              end_(source.ahead_ + kLookahead) {
+        explicit Stream(Ran0& source) : source_(source) {
             if (source.iff_ == 0) {
                 source.setUp();
             }
@@ -111,7 +124,6 @@ public:
             rand_ = source.rand_;
         }
         ~Stream() {
-            source_.aheadPos_ = static_cast<int>(pos_ - source_.ahead_);
             source_.selected_ = selected_;
             source_.rand_ = rand_;
         }
@@ -119,27 +131,24 @@ public:
         Stream& operator=(const Stream&) = delete;
 
         uint32_t nextRaw() {
-            if (pos_ != end_) [[unlikely]] {
-                return *pos_++;  // shuffled by the source before the stream began
-            }
             return shuffle(source_.table_, selected_, static_cast<uint32_t>(rand_.next()));
         }
 
         /// Draws the next raw value if `take`; otherwise only looks at it (the value the next
-        /// draw gives). Lets a draw that happens on a coin toss be made without a branch.
+        /// draw gives). Without a branch, for a draw that happens on a coin toss.
         uint32_t nextRawIf(bool take) {
-            if (pos_ != end_) [[unlikely]] {
-                const uint32_t value = *pos_;
-                pos_ += static_cast<int>(take);
-                return value;
-            }
-            return take ? nextRaw() : selected_->value;
+            Slot* const entry = selected_;
+            const uint32_t value = entry->value;
+            Slot* const next = entry->next;
+            const uint32_t fresh = rand_.nextIf(take);
+            entry->value = take ? fresh : value;
+            entry->next = take ? &source_.table_[slotFor(fresh)] : next;
+            selected_ = take ? next : entry;
+            return value;
         }
 
     private:
         Ran0& source_;
-        const uint32_t* pos_;
-        const uint32_t* end_;
         Slot* selected_ = nullptr;
         GlibcRand rand_;
     };
@@ -160,17 +169,11 @@ private:
     }
 
     void setUp();
-    /// Hands the next kLookahead values of the scheme to the buffer and rewinds it.
-    void refill();
 
-    // Draws outside a stream come from a lookahead buffer that refill() fills kLookahead at a
-    // time: the same values in the same order, with the draw-to-draw chain in one tight loop.
     unsigned seed_ = kSeed;
     int iff_ = 0;
     Slot table_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
-    Slot* selected_ = nullptr;         // the entry the last value put in the buffer selects
-    uint32_t ahead_[kLookahead] = {};
-    int aheadPos_ = kLookahead;
+    Slot* selected_ = nullptr;         // the entry that the next draw comes from
     GlibcRand rand_;
 };
 

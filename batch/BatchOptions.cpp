@@ -66,8 +66,8 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
         return parsed;
     };
     // Every flag but --set at most once; all but --quiet and --help take a value.
-    constexpr std::string_view kValueFlags[] = {"--sweeps", "--out",    "--every",
-                                                "--seed",   "--set",    "--png",
+    constexpr std::string_view kValueFlags[] = {"--sweeps", "--out",         "--every",
+                                                "--seed",   "--set",         "--png",
                                                 "--frames", "--frame-every", "--scale"};
     std::set<std::string_view> seen;
     for (int k = 1; k < argc; ++k) {
@@ -76,8 +76,8 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
             o.help = true;
             return parsed;
         }
-        const bool takesValue = std::find(std::begin(kValueFlags), std::end(kValueFlags), arg) !=
-                                std::end(kValueFlags);
+        const bool takesValue =
+            std::find(std::begin(kValueFlags), std::end(kValueFlags), arg) != std::end(kValueFlags);
         if (takesValue && k + 1 >= argc) {
             return fail(std::string(arg) + " needs a value");
         }

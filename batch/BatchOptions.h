@@ -15,9 +15,9 @@ struct BatchOptions {
     bool help = false;
     std::filesystem::path input;
     std::filesystem::path output;
-    long long sweeps = -1;  ///< sweeps to run; -1 until given
-    long long every = 0;    ///< print a CSV line after every `every`-th sweep; 0: no CSV
-    std::optional<unsigned> seed;    ///< the random source's seed; none: the window's
+    long long sweeps = -1;            ///< sweeps to run; -1 until given
+    long long every = 0;              ///< print a CSV line after every `every`-th sweep; 0: no CSV
+    std::optional<unsigned> seed;     ///< the random source's seed; none: the window's
     std::vector<Override> overrides;  ///< --set, in the order given
     bool quiet = false;               ///< no progress line even on a terminal
     std::filesystem::path png;        ///< the final lattice's picture; empty: none

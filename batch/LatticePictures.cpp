@@ -59,8 +59,8 @@ FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long
     : folder_(std::move(folder)),
       every_(std::max(1LL, every)),
       sweeps_(std::max(0LL, sweeps)),
-      digits_(std::max(kMinFrameDigits,
-                       static_cast<int>(std::to_string(sweeps_ / every_).size()))) {}
+      digits_(
+          std::max(kMinFrameDigits, static_cast<int>(std::to_string(sweeps_ / every_).size()))) {}
 
 std::string FrameSequence::prepare() const {
     std::error_code ec;
@@ -78,8 +78,8 @@ std::string FrameSequence::prepare() const {
     for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
          it.increment(ec)) {
         if (isFrameName(it->path().filename().string())) {
-            return folder_.string() + " already holds frames (" +
-                   it->path().filename().string() + "); give each run a folder of its own";
+            return folder_.string() + " already holds frames (" + it->path().filename().string() +
+                   "); give each run a folder of its own";
         }
     }
     return ec ? "cannot read the folder " + folder_.string() + ": " + ec.message() : "";
@@ -220,9 +220,9 @@ std::string TrailRecorder::record(const Sweep& sweep) {
     if (!sweep.sites.empty()) {
         sites_.assign(sweep.sites.begin(), sweep.sites.end());
         for (int t = 0; t < trails_.numTypes; ++t) {
-            trails_.historyMax[t] = fadeHistoryOfType(
-                &trails_.history[static_cast<size_t>(t) * iMax * jMax], jMax, sites_.data(), jMax,
-                iMax, jMax, t, persistence_[t]);
+            trails_.historyMax[t] =
+                fadeHistoryOfType(&trails_.history[static_cast<size_t>(t) * iMax * jMax], jMax,
+                                  sites_.data(), jMax, iMax, jMax, t, persistence_[t]);
         }
     }
     if (frames_ == nullptr || !frames_->due(sweep.sweep)) {

@@ -120,7 +120,7 @@ private:
     std::vector<std::unique_ptr<Sweep>> spare_;  // done, ready for reuse
     size_t pending_ = 0;                         // queued or being recorded
     bool stop_ = false;
-    std::string fault_;  // the first that failed
+    std::string fault_;   // the first that failed
     std::thread thread_;  // started by the first hand-over; only the calling thread touches it
 };
 

@@ -54,8 +54,7 @@ ParsedOverride parseOverride(std::string_view text) {
     }
     const std::string_view number = text.substr(equals + 1);
     double value = 0.0;
-    const auto [end, ec] =
-        std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || ec != std::errc() || end != number.data() + number.size() ||
         !std::isfinite(value)) {
         parsed.fault = "--set " + std::string(text.substr(0, equals)) +
@@ -93,8 +92,8 @@ std::string applyOverrides(LatticeModel& model, const std::vector<Override>& ove
             }
         }
         if (found.empty()) {
-            return "--set: the system has no rule or pixel type named '" + o.name +
-                   "'; it has " + namesOfSystem(model);
+            return "--set: the system has no rule or pixel type named '" + o.name + "'; it has " +
+                   namesOfSystem(model);
         }
         if (found.size() > 1) {
             return "--set: " + std::to_string(found.size()) + " rules or pixel types are named '" +

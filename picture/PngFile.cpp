@@ -32,16 +32,16 @@ PngBytes encodePng(const RgbImage& image, bool fast) {
     png_image header = imageHeader(image, fast);
     png_alloc_size_t size = 0;
     // A first call without memory measures; the second writes.
-    if (png_image_write_to_memory(&header, nullptr, &size, 0, image.rgb.data(), stride,
-                                  nullptr) == 0) {
+    if (png_image_write_to_memory(&header, nullptr, &size, 0, image.rgb.data(), stride, nullptr) ==
+        0) {
         result.fault = std::string("PNG encoding failed: ") + header.message;
         png_image_free(&header);
         return result;
     }
     result.bytes.resize(size);
     header = imageHeader(image, fast);
-    if (png_image_write_to_memory(&header, result.bytes.data(), &size, 0, image.rgb.data(),
-                                  stride, nullptr) == 0) {
+    if (png_image_write_to_memory(&header, result.bytes.data(), &size, 0, image.rgb.data(), stride,
+                                  nullptr) == 0) {
         result.fault = std::string("PNG encoding failed: ") + header.message;
         result.bytes.clear();
         png_image_free(&header);

@@ -67,11 +67,10 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
     build(*model, kSide);
     ScratchFolder folder;
     Terminal terminal;
-    const quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery,
-                                                  1LL << 40);
+    const quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery, 1LL << 40);
     quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
-    if (frames && (!sequence.prepare().empty() || !trails.startFrames().empty() ||
-                   !trails.flush().empty())) {
+    if (frames &&
+        (!sequence.prepare().empty() || !trails.startFrames().empty() || !trails.flush().empty())) {
         state.SkipWithError("cannot write frames");
         return;
     }
@@ -125,9 +124,9 @@ void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
 
 const bool kRegistered = [] {
     for (const auto& system : quorlith::samples::allSystems()) {
-        for (const auto& [kind, name] : {std::pair{Block::Plain, "/plain"},
-                                         std::pair{Block::ModelHistory, "/model_history"},
-                                         std::pair{Block::Frames, "/frames"}}) {
+        for (const auto& [kind, name] :
+             {std::pair{Block::Plain, "/plain"}, std::pair{Block::ModelHistory, "/model_history"},
+              std::pair{Block::Frames, "/frames"}}) {
             benchmark::RegisterBenchmark(("BM_Block/" + system.name + name).c_str(), BM_Block,
                                          system.build, kind)
                 ->Unit(benchmark::kMillisecond)

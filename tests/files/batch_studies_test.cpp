@@ -125,7 +125,9 @@ struct SetCase {
     std::function<void(LatticeModel&)> control;
 };
 
-void PrintTo(const SetCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SetCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SetTest : public SetRunner, public ::testing::WithParamInterface<SetCase> {};
 
@@ -155,7 +157,8 @@ TEST_P(SetTest, ChangesExactlyWhatTheWindowsControlChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, SetTest,
     ::testing::Values(
-        SetCase{"a swap's parameter", {"Hop=0.25"}, [](LatticeModel& m) { m.setRuleParam(0, 0.25); }},
+        SetCase{
+            "a swap's parameter", {"Hop=0.25"}, [](LatticeModel& m) { m.setRuleParam(0, 0.25); }},
         SetCase{"an interaction and its pair constants",
                 {"A-B=-1.5"},
                 [](LatticeModel& m) {
@@ -177,11 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"a name holding '=', split at the last one",
                 {"x=y=0.125"},
                 [](LatticeModel& m) { m.setRuleParam(3, 0.125); }},
-        SetCase{"a pixel type's field", {"B=-3.5e0"},
+        SetCase{"a pixel type's field",
+                {"B=-3.5e0"},
                 [](LatticeModel& m) { m.setPixelField(2, -3.5); }},
-        SetCase{"several, in order",
-                {"A=2", "Hop=1", "A-B=0.5"},
-                [](LatticeModel& m) {
+        SetCase{"several, in order", {"A=2", "Hop=1", "A-B=0.5"}, [](LatticeModel& m) {
                     m.setPixelField(1, 2.0);
                     m.setRuleParam(0, 1.0);
                     m.setRuleParam(1, 0.5);
@@ -194,8 +196,9 @@ TEST_F(SetRunner, RefusesBadSettingsWithExit2AndWritesNothing) {
     buildSettable(*model);
     model->makeNewRule("B", RuleReversibleFlip, 0, 2);
     writeFileText(input_, writeSystemText(*model).text);
-    const std::string names = "it has rules (parameter): 'Hop', 'A-B', 'A-A off', 'x=y', 'any-B', "
-                              "'B'; pixel types (field): 'Vacancy', 'A', 'B'";
+    const std::string names =
+        "it has rules (parameter): 'Hop', 'A-B', 'A-A off', 'x=y', 'any-B', "
+        "'B'; pixel types (field): 'Vacancy', 'A', 'B'";
     const std::string out = " --sweeps 5 --out " + path("out.quorlith") + " --png " +
                             path("out.png") + " --frames " + path("frames");
     const struct {
@@ -204,8 +207,10 @@ TEST_F(SetRunner, RefusesBadSettingsWithExit2AndWritesNothing) {
     } cases[] = {
         {"--set 'Jump=1'", "--set: the system has no rule or pixel type named 'Jump'; " + names},
         {"--set 'hop=1'", "--set: the system has no rule or pixel type named 'hop'; " + names},
-        {"--set 'B=1'", "--set: 2 rules or pixel types are named 'B'; rename them in the file to "
-                        "tell them apart; the system has " + names.substr(7)},
+        {"--set 'B=1'",
+         "--set: 2 rules or pixel types are named 'B'; rename them in the file to "
+         "tell them apart; the system has " +
+             names.substr(7)},
         {"--set 'Hop=1' --set 'A=0' --set 'Hop=0.5'", "--set names 'Hop' twice"},
         {"--set 'Hop=nan'", "--set Hop needs a finite number, not 'nan' (see --help)"},
         {"--set 'Hop=inf'", "--set Hop needs a finite number, not 'inf' (see --help)"},
@@ -235,15 +240,14 @@ TEST_F(SetRunner, RefusesBadSettingsWithExit2AndWritesNothing) {
         EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"in.quorlith", "stderr", "stdout"}))
             << c.arguments;
     }
-    for (const auto& [arguments, message] : {
-             std::pair<std::string, std::string>{"--frame-every 2 --png " + path("p.png"),
-                                                 "--frame-every needs --frames DIR (see --help)"},
-             {"--scale 2", "--scale needs --png FILE or --frames DIR (see --help)"},
-             {"--png ''", "--png needs a path, not '' (see --help)"},
-             {"--png " + path("./out.quorlith"),
-              "--png and --out name the same file (see --help)"}}) {
-        const BatchRun r =
-            run(path("in.quorlith") + " --sweeps 5 --out " + path("out.quorlith") + " " + arguments);
+    for (const auto& [arguments, message] :
+         {std::pair<std::string, std::string>{"--frame-every 2 --png " + path("p.png"),
+                                              "--frame-every needs --frames DIR (see --help)"},
+          {"--scale 2", "--scale needs --png FILE or --frames DIR (see --help)"},
+          {"--png ''", "--png needs a path, not '' (see --help)"},
+          {"--png " + path("./out.quorlith"), "--png and --out name the same file (see --help)"}}) {
+        const BatchRun r = run(path("in.quorlith") + " --sweeps 5 --out " + path("out.quorlith") +
+                               " " + arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.err, "quorlith-batch: " + message + "\n") << arguments;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "out.quorlith")) << arguments;
@@ -266,9 +270,9 @@ protected:
 
 TEST_F(PictureRunner, ThePngIsTheFinalLatticeWithItsTrailsAsTheWindowDrawsIt) {
     for (const int scale : {1, 3}) {
-        const BatchRun r = run(path("in.quorlith") + " --sweeps 12 --seed 3 --out " +
-                               path("out.quorlith") + " --png " + path("out.png") + " --scale " +
-                               std::to_string(scale));
+        const BatchRun r =
+            run(path("in.quorlith") + " --sweeps 12 --seed 3 --out " + path("out.quorlith") +
+                " --png " + path("out.png") + " --scale " + std::to_string(scale));
         ASSERT_EQ(r.status, 0) << r.err;
         const RgbImage written = readPngFile(dir_ / "out.png");
         const auto model = replay(input_, 3, 12);
@@ -281,9 +285,9 @@ TEST_F(PictureRunner, ThePngIsTheFinalLatticeWithItsTrailsAsTheWindowDrawsIt) {
 }
 
 TEST_F(PictureRunner, FramesAreNumberedFromTheStartAndEachIsTheLatticeAfterItsSweep) {
-    const BatchRun r = run(path("in.quorlith") + " --sweeps 25 --seed 8 --out " +
-                           path("out.quorlith") + " --frames " + path("movie/frames") +
-                           " --frame-every 10 --scale 2 --every 5");
+    const BatchRun r =
+        run(path("in.quorlith") + " --sweeps 25 --seed 8 --out " + path("out.quorlith") +
+            " --frames " + path("movie/frames") + " --frame-every 10 --scale 2 --every 5");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << "CSV goes on beside frames";
     const std::vector<std::string> frames = {"frame-000000.png", "frame-000001.png",
@@ -304,8 +308,8 @@ TEST_F(PictureRunner, FramesAreNumberedFromTheStartAndEachIsTheLatticeAfterItsSw
     const BatchRun again = run(path("in.quorlith") + " --sweeps 25 --out " +
                                path("again.quorlith") + " --frames " + path("movie/frames"));
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "quorlith-batch: cannot write " + (dir_ / "movie/frames").string() +
-                             ": " + (dir_ / "movie/frames").string() +
+    EXPECT_EQ(again.err, "quorlith-batch: cannot write " + (dir_ / "movie/frames").string() + ": " +
+                             (dir_ / "movie/frames").string() +
                              " already holds frames (frame-000000.png); give each run a folder "
                              "of its own\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "again.quorlith"));
@@ -408,8 +412,8 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     ASSERT_EQ(rows.size(), 6u) << plain;
     EXPECT_EQ(rows[0], "sweep,Up,Down");
     for (size_t k = 1; k < rows.size(); ++k) {
-        EXPECT_TRUE(std::regex_match(rows[k], std::regex(std::to_string(400 * k) +
-                                                         R"(,\d\.\d{6},\d\.\d{6})")))
+        EXPECT_TRUE(std::regex_match(
+            rows[k], std::regex(std::to_string(400 * k) + R"(,\d\.\d{6},\d\.\d{6})")))
             << rows[k];
     }
     EXPECT_EQ(plain.substr(plain.rfind('|')).find("sweeps/s"), std::string::npos)
@@ -421,8 +425,8 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     EXPECT_EQ(quiet, "");
 
     // Standard error not a terminal: nothing there, on as long a run.
-    const BatchRun piped = run(quoted(ising) + " --sweeps " + sweeps + " --out " +
-                               path("p.quorlith"));
+    const BatchRun piped =
+        run(quoted(ising) + " --sweeps " + sweeps + " --out " + path("p.quorlith"));
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
 }

@@ -88,7 +88,8 @@ TEST_P(LatticeImageTest, IsTheViewOfItsSizeDrawnRectangleByRectangle) {
         for (int x = 0; x < want.width; ++x) {
             // Integer scales put every rectangle edge between pixel centres.
             ASSERT_FALSE(want.isOnEdge(x, y));
-            const uint8_t* got = &image.rgb[(static_cast<size_t>(want.height - 1 - y) * want.width + x) * 3];
+            const uint8_t* got =
+                &image.rgb[(static_cast<size_t>(want.height - 1 - y) * want.width + x) * 3];
             const double* rgb = want.at(x, y);
             bool same = true;
             for (int k = 0; k < 3; ++k) {
@@ -104,14 +105,14 @@ TEST_P(LatticeImageTest, IsTheViewOfItsSizeDrawnRectangleByRectangle) {
     EXPECT_EQ(differing, 0) << first.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, LatticeImageTest,
-    ::testing::Values(ImageCase{"one pixel per site", 3, 23, 9, 1, true},
-                      ImageCase{"opaque at one pixel", 2, 17, 11, 1, false},
-                      ImageCase{"three pixels per site", 3, 12, 7, 3, true},
-                      ImageCase{"the widest cell without a grid", 2, 6, 5, 8, true},
-                      ImageCase{"ten types", 10, 9, 8, 2, true},
-                      ImageCase{"a single site", 2, 1, 1, 4, true}));
+INSTANTIATE_TEST_SUITE_P(Images, LatticeImageTest,
+                         ::testing::Values(ImageCase{"one pixel per site", 3, 23, 9, 1, true},
+                                           ImageCase{"opaque at one pixel", 2, 17, 11, 1, false},
+                                           ImageCase{"three pixels per site", 3, 12, 7, 3, true},
+                                           ImageCase{"the widest cell without a grid", 2, 6, 5, 8,
+                                                     true},
+                                           ImageCase{"ten types", 10, 9, 8, 2, true},
+                                           ImageCase{"a single site", 2, 1, 1, 4, true}));
 
 TEST(LatticeImageScaleTest, ScalesThatTheWindowDrawsWithAGridOrNotAtAllGiveNoImage) {
     CellColors cells;

@@ -21,8 +21,8 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2
-    exit 2
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
 }
 fail() {
     echo "study.sh: $*" >&2

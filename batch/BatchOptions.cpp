@@ -1,8 +1,13 @@
 #include "BatchOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <set>
 #include <string_view>
 #include <utility>
+
+#include "picture/LatticeImage.h"
 
 namespace quorlith::batch {
 namespace {
@@ -12,12 +17,21 @@ bool readCount(std::string_view text, long long minimum, long long& value) {
     return ec == std::errc() && end == text.data() + text.size() && value >= minimum;
 }
 
+/// Whether two paths name one file, links and "." or ".." followed as far as they exist.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(a, ignored) ==
+           std::filesystem::weakly_canonical(b, ignored);
+}
+
 }  // namespace
 
 std::string batchUsage() {
     return "usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith [--every K]\n"
+           "                      [--seed S] [--set NAME=VALUE]... [--quiet]\n"
+           "                      [--png FILE] [--frames DIR [--frame-every K]] [--scale K]\n"
            "Opens the system file IN, runs N sweeps at full speed and writes the resulting\n"
-           "system to OUT. The same input always gives the same output.\n"
+           "system to OUT. The same input and settings always give the same output.\n"
            "  --sweeps N   number of sweeps, 0 or more\n"
            "  --out PATH   system file to write, checked before the first sweep; an existing\n"
            "               file is replaced in one step (through a symbolic link, the file it\n"
@@ -25,7 +39,23 @@ std::string batchUsage() {
            "  --every K    after every K-th sweep print one CSV line to standard output: the\n"
            "               sweep number and the fraction of sites of each pixel type, after a\n"
            "               header line of pixel-type names\n"
-           "  --help       print this text\n";
+           "  --seed S     seed of the random source, 1 to 2147483646 (default 10, the\n"
+           "               window's): independent replicas need different seeds\n"
+           "  --set NAME=VALUE\n"
+           "               before the first sweep, set the parameter of the rule named NAME\n"
+           "               (of an interaction rule also its pair constants) or the field of\n"
+           "               the pixel type named NAME, as the window's sliders do; repeatable\n"
+           "  --quiet      no progress line (it is shown only when standard error is a\n"
+           "               terminal)\n"
+           "  --png FILE   write the final lattice as the window draws it, as a PNG picture\n"
+           "  --frames DIR write numbered PNG frames DIR/frame-000000.png, ... for a movie:\n"
+           "               frame 0 before the first sweep, then one after every K-th sweep\n"
+           "  --frame-every K\n"
+           "               sweeps between two frames (default 1)\n"
+           "  --scale K    picture pixels per site, 1 to 8 (default 1)\n"
+           "  --help       print this text\n"
+           "Exit status: 0 done, 1 a file cannot be read or written, 2 bad arguments or\n"
+           "settings (nothing is written then).\n";
 }
 
 ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
@@ -35,21 +65,23 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
         parsed.fault = std::move(fault);
         return parsed;
     };
-    bool seenSweeps = false, seenOut = false, seenEvery = false;
+    // Every flag but --set at most once; all but --quiet and --help take a value.
+    constexpr std::string_view kValueFlags[] = {"--sweeps", "--out",         "--every",
+                                                "--seed",   "--set",         "--png",
+                                                "--frames", "--frame-every", "--scale"};
+    std::set<std::string_view> seen;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
             return parsed;
         }
-        bool* const seen = arg == "--sweeps"  ? &seenSweeps
-                           : arg == "--out"   ? &seenOut
-                           : arg == "--every" ? &seenEvery
-                                              : nullptr;
-        if (seen != nullptr && k + 1 >= argc) {
+        const bool takesValue =
+            std::find(std::begin(kValueFlags), std::end(kValueFlags), arg) != std::end(kValueFlags);
+        if (takesValue && k + 1 >= argc) {
             return fail(std::string(arg) + " needs a value");
         }
-        if (seen != nullptr && std::exchange(*seen, true)) {
+        if ((takesValue || arg == "--quiet") && arg != "--set" && !seen.insert(arg).second) {
             return fail(std::string(arg) + " given more than once");
         }
         if (arg == "--sweeps") {
@@ -62,8 +94,38 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
                 return fail("--every needs a whole number 1 or more, not '" + std::string(argv[k]) +
                             "'");
             }
-        } else if (arg == "--out") {
-            o.output = argv[++k];
+        } else if (arg == "--frame-every") {
+            if (!readCount(argv[++k], 1, o.frameEvery)) {
+                return fail("--frame-every needs a whole number 1 or more, not '" +
+                            std::string(argv[k]) + "'");
+            }
+        } else if (arg == "--scale") {
+            long long scale = 0;
+            if (!readCount(argv[++k], MinImageScale, scale) || scale > MaxImageScale) {
+                return fail("--scale needs a whole number 1 to 8, not '" + std::string(argv[k]) +
+                            "'");
+            }
+            o.scale = static_cast<int>(scale);
+        } else if (arg == "--seed") {
+            o.seed = parseSeed(argv[++k]);
+            if (!o.seed) {
+                return fail("--seed needs a whole number 1 to 2147483646, not '" +
+                            std::string(argv[k]) + "'");
+            }
+        } else if (arg == "--set") {
+            const ParsedOverride setting = parseOverride(argv[++k]);
+            if (!setting.fault.empty()) {
+                return fail(setting.fault);
+            }
+            o.overrides.push_back(setting.value);
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--out" || arg == "--png" || arg == "--frames") {
+            const std::string_view path = argv[++k];
+            if (path.empty()) {
+                return fail(std::string(arg) + " needs a path, not ''");
+            }
+            (arg == "--out" ? o.output : arg == "--png" ? o.png : o.frames) = path;
         } else if (arg.size() > 1 && arg.front() == '-') {
             return fail("unknown option '" + std::string(arg) + "'");
         } else if (!o.input.empty()) {
@@ -81,6 +143,15 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
     }
     if (o.output.empty()) {
         return fail("--out PATH is missing");
+    }
+    if (!o.png.empty() && sameFile(o.png, o.output)) {
+        return fail("--png and --out name the same file");
+    }
+    if (seen.contains("--scale") && o.frames.empty() && o.png.empty()) {
+        return fail("--scale needs --png FILE or --frames DIR");
+    }
+    if (seen.contains("--frame-every") && o.frames.empty()) {
+        return fail("--frame-every needs --frames DIR");
     }
     return parsed;
 }

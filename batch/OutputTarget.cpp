@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "files/AtomicFileWrite.h"
 
@@ -47,18 +50,39 @@ std::filesystem::path followLinks(std::filesystem::path path, std::string& fault
     return {};
 }
 
-// What the signal handler removes: a path copied in before it is armed, so that the handler
+// What the signal handler removes: paths copied in before they are armed, so that the handler
 // itself only calls async-signal-safe functions.
-char removalPath[4096];
-volatile std::sig_atomic_t removalArmed = 0;
+// Slots are taken and given back under removalSlots (the frame thread writes frames too); the
+// handler takes no lock.
+std::mutex removalSlots;
+char removalPath[kMostRemovals][4096];
+volatile std::sig_atomic_t removalArmed[kMostRemovals] = {};
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void removeTemporaryAndDie(int signal) {
-    if (removalArmed != 0) {
-        ::unlink(removalPath);
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (removalArmed[k] != 0) {
+            ::unlink(removalPath[k]);
+        }
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once this handler returns
+}
+
+void installRemovalHandler() {
+    static bool installed = false;
+    if (std::exchange(installed, true)) {
+        return;
+    }
+    for (const int signal : kFatalSignals) {
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndDie;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kFatalSignals) {
+            sigaddset(&action.sa_mask, other);  // one removal at a time
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -118,27 +142,39 @@ std::string OutputTarget::write(std::string_view bytes) {
     return fault;
 }
 
-void removeOnFatalSignal(const std::filesystem::path& path) {
+bool removeOnFatalSignal(const std::filesystem::path& path) {
     const std::string text = path.string();
-    if (text.empty() || text.size() >= sizeof removalPath) {
-        return;
+    if (text.empty() || text.size() >= sizeof removalPath[0]) {
+        return false;
     }
-    removalArmed = 0;
-    std::memcpy(removalPath, text.c_str(), text.size() + 1);
-    removalArmed = 1;
-    for (const int signal : kFatalSignals) {
-        struct sigaction action {};
-        action.sa_handler = removeTemporaryAndDie;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kFatalSignals) {
-            sigaddset(&action.sa_mask, other);  // one removal at a time
+    const std::lock_guard<std::mutex> hold(removalSlots);
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (removalArmed[k] == 0) {
+            std::memcpy(removalPath[k], text.c_str(), text.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the flag
+            removalArmed[k] = 1;
+            installRemovalHandler();
+            return true;
         }
-        ::sigaction(signal, &action, nullptr);
+    }
+    return false;
+}
+
+void keepOnFatalSignal(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    const std::lock_guard<std::mutex> hold(removalSlots);
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (removalArmed[k] != 0 && text == removalPath[k]) {
+            removalArmed[k] = 0;
+        }
     }
 }
 
 void disarmTemporaryRemoval() {
-    removalArmed = 0;
+    const std::lock_guard<std::mutex> hold(removalSlots);
+    for (volatile std::sig_atomic_t& armed : removalArmed) {
+        armed = 0;
+    }
 }
 
 }  // namespace quorlith::batch

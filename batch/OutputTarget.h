@@ -41,9 +41,15 @@ private:
     std::string fault_;
 };
 
-/// From now until disarmTemporaryRemoval(), SIGINT, SIGTERM, SIGHUP and SIGPIPE first remove
-/// `path`, then end the process as they would have. One file at a time; main thread.
-void removeOnFatalSignal(const std::filesystem::path& path);
+/// From now until keepOnFatalSignal(path) or disarmTemporaryRemoval(), SIGINT, SIGTERM, SIGHUP
+/// and SIGPIPE first remove `path`, then end the process as they would have. Up to
+/// kMostRemovals files at once (the result and the picture of a run, and the frame in the
+/// making); false when all are taken. Any thread.
+constexpr int kMostRemovals = 4;
+bool removeOnFatalSignal(const std::filesystem::path& path);
+/// No longer removes `path` on a fatal signal (it has been renamed into place).
+void keepOnFatalSignal(const std::filesystem::path& path);
+/// No longer removes any file on a fatal signal.
 void disarmTemporaryRemoval();
 
 }  // namespace quorlith::batch

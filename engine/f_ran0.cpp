@@ -35,6 +35,7 @@ Ran0& Ran0::operator=(const Ran0& other) {
     if (this == &other) {
         return *this;
     }
+    seed_ = other.seed_;
     iff_ = other.iff_;
     for (int k = 0; k <= kTableSize; ++k) {
         table_[k].value = other.table_[k].value;
@@ -49,7 +50,7 @@ Ran0& Ran0::operator=(const Ran0& other) {
 
 void Ran0::setUp() {
     iff_ = 1;
-    rand_ = GlibcRand(kSeed);
+    rand_ = GlibcRand(seed_);
     for (int k = 0; k < kTableSize; ++k) {
         rand_.next();
     }
@@ -63,6 +64,10 @@ void Ran0::setUp() {
 Ran0& fRan0Source() {
     static Ran0 source;
     return source;
+}
+
+void fRan0Reseed(unsigned seed) {
+    fRan0Source() = Ran0(seed);
 }
 
 double fn_ran0() {

@@ -77,8 +77,8 @@ private:
     uint32_t raw() { return static_cast<Source*>(this)->nextRaw(); }
 };
 
-/// The shuffled source. A default-constructed one is "not set up" and sets itself up at its
-/// first draw, so every fresh instance yields the same sequence. Each draw takes one step of the
+/// The shuffled source. A new one is "not set up" and sets itself up at its first draw, so every
+/// fresh instance with the same seed yields the same sequence. Each draw takes one step of the
 /// shuffle: in a hot loop, the chain of dependent loads from draw to draw then runs beside the
 /// loop's other work instead of in bursts of its own.
 class Ran0 : public RawDraws<Ran0> {
@@ -91,9 +91,15 @@ class Ran0 : public RawDraws<Ran0> {
 
 public:
     static constexpr int kSeed = 10;
+    /// Seeds that give distinct streams: the raw generator's Lehmer seeding works modulo
+    /// 2^31 - 1, and srand treats 0 as 1.
+    static constexpr unsigned kMinSeed = 1;
+    static constexpr unsigned kMaxSeed = 2147483646;
     static constexpr int kTableSize = 97;
 
     Ran0() = default;
+    /// A source whose raw generator is seeded with `seed` (kMinSeed..kMaxSeed) instead of kSeed.
+    explicit Ran0(unsigned seed) : seed_(seed) {}
     Ran0(const Ran0& other) : RawDraws(other) { *this = other; }
     Ran0& operator=(const Ran0& other);
 
@@ -164,6 +170,7 @@ private:
 
     void setUp();
 
+    unsigned seed_ = kSeed;
     int iff_ = 0;
     Slot table_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
     Slot* selected_ = nullptr;         // the entry that the next draw comes from
@@ -173,6 +180,10 @@ private:
 /// The process-wide source that every random choice of the system uses. Caller holds the model
 /// mutex; tests may copy and restore it to replay a sequence.
 Ran0& fRan0Source();
+
+/// Starts the process-wide source afresh from `seed` (Ran0::kMinSeed..kMaxSeed); seed kSeed gives
+/// the sequence of a fresh process. Caller holds the model mutex or has no model running.
+void fRan0Reseed(unsigned seed);
 
 /// Next uniform deviate in [0, 1) from the process-wide source.
 double fn_ran0();

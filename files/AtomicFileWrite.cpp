@@ -79,7 +79,7 @@ void AtomicFileReplacement::discard() {
     }
 }
 
-std::string AtomicFileReplacement::commit(std::string_view bytes) {
+std::string AtomicFileReplacement::commit(std::string_view bytes, Durability durability) {
     if (fd_ < 0) {
         return fault_.empty() ? "no temporary file" : fault_;
     }
@@ -90,7 +90,7 @@ std::string AtomicFileReplacement::commit(std::string_view bytes) {
     }
     if (!writeAll(fd_, bytes)) {
         fault = withError("cannot write " + temp_.string(), errno);
-    } else if (::fsync(fd_) != 0) {
+    } else if (durability == Durability::OnDisk && ::fsync(fd_) != 0) {
         fault = withError("cannot flush " + temp_.string(), errno);
     }
     const int fd = std::exchange(fd_, -1);

@@ -23,10 +23,15 @@ public:
     /// The temporary file, empty if none was created.
     const std::filesystem::path& temporaryPath() const { return temp_; }
 
-    /// Writes `bytes`, flushes them to disk and renames the file over the target; an existing
-    /// target keeps its permission bits. On any failure the temporary file is removed and an
-    /// existing target is left as it was. Returns empty on success, else the reason. Once only.
-    std::string commit(std::string_view bytes);
+    /// Whether commit() waits until the bytes are on disk before the rename, so that the target
+    /// survives a crash, or only makes them appear whole (many files that can be made again).
+    enum class Durability { OnDisk, Visible };
+
+    /// Writes `bytes`, flushes them to disk (unless Visible) and renames the file over the
+    /// target; an existing target keeps its permission bits. On any failure the temporary file is
+    /// removed and an existing target is left as it was. Returns empty on success, else the
+    /// reason. Once only.
+    std::string commit(std::string_view bytes, Durability durability = Durability::OnDisk);
 
 private:
     void discard();

@@ -10,6 +10,7 @@
 #include "HistoryRow.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -74,6 +75,17 @@ double fadeHistoryRow(double* h, const int* site, int n, int t, double persisten
         largest = larger(value, largest);
     }
     return largest;
+}
+
+double fadeHistoryOfType(double* history, int historyStride, const int* sites, int siteStride,
+                         int iMax, int jMax, int t, double persistence) {
+    double largest = 0.0;
+    for (int i = 0; i < iMax; ++i) {
+        largest = fadeHistoryRow(history + static_cast<ptrdiff_t>(i) * historyStride,
+                                 sites + static_cast<ptrdiff_t>(i) * siteStride, jMax, t,
+                                 persistence, largest);
+    }
+    return largest < 1.0 ? 1.0 : largest;
 }
 
 }  // namespace quorlith

@@ -8,4 +8,10 @@ namespace quorlith {
 /// "value > largest ? value : largest" (0.0 to start a type).
 double fadeHistoryRow(double* h, const int* site, int n, int t, double persistence, double largest);
 
+/// One type's whole history after a sweep: rows 0..iMax-1 (row i at history + i x historyStride,
+/// its sites at sites + i x siteStride) through fadeHistoryRow in row order. Returns the type's
+/// history maximum as the model keeps it: the largest new value, or 1.0 if that is less.
+double fadeHistoryOfType(double* history, int historyStride, const int* sites, int siteStride,
+                         int iMax, int jMax, int t, double persistence);
+
 }  // namespace quorlith

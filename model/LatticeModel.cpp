@@ -575,18 +575,22 @@ double LatticeModel::getMobileHistory(int t, int i, int j) const {
                : 0.0;
 }
 
+void LatticeModel::readDrawingFields(const std::function<void(const DrawingFields&)>& read) const {
+    const UiLock hold(*this);
+    read(DrawingFields{varMyState.load(), varImax, varJmax, varNumSiteTypes, varSiteColor,
+                       varSiteAlpha, varMobileHistory, varMobileHistoryMax, varSiteValues,
+                       varHistoryPersistenceConst});
+}
+
 double LatticeModel::getMobileHistoryMax(int t) const {
     return typeField(varMobileHistoryMax, t);
 }
 
 void LatticeModel::updateHistory() {
     for (int t = 0; t < varNumSiteTypes; ++t) {
-        double largest = 0.0;
-        for (int i = 0; i < varImax; ++i) {
-            largest = fadeHistoryRow(varMobileHistory[t][i], varSiteValues[i], varJmax, t,
-                                     varHistoryPersistenceConst[t], largest);
-        }
-        varMobileHistoryMax[t] = largest < 1.0 ? 1.0 : largest;
+        varMobileHistoryMax[t] =
+            fadeHistoryOfType(varMobileHistory[t][0], MaxLatticeSide, varSiteValues[0],
+                              MaxLatticeSide, varImax, varJmax, t, varHistoryPersistenceConst[t]);
     }
 }
 

@@ -186,6 +186,24 @@ public:
     double getMobileHistory(int t, int i, int j) const;
     double getMobileHistoryMax(int t) const;
 
+    /// The fields a picture of the lattice reads, as the model holds them.
+    struct DrawingFields {
+        int state;
+        int iMax;
+        int jMax;
+        int numTypes;
+        const double (&color)[MaxPixelTypes][3];
+        const double (&alpha)[MaxPixelTypes];
+        const double (&history)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide];
+        const double (&historyMax)[MaxPixelTypes];
+        /// What the history's update after a sweep reads: the lattice and each persistence.
+        const int (&sites)[MaxLatticeSide][MaxLatticeSide];
+        const double (&persistence)[MaxPixelTypes];
+    };
+    /// Calls `read` once with the drawing fields, holding the model's lock throughout, so that a
+    /// picture copies one consistent state in one go. `read` must not keep the references.
+    void readDrawingFields(const std::function<void(const DrawingFields&)>& read) const;
+
     // ---- Painting (UI thread) ----
 
     void setPaintbrushColor(int t);

@@ -28,6 +28,12 @@ void LatticeSnapshot::capture(
     }
 }
 
+void LatticeSnapshot::captureFrom(const LatticeModel& model) {
+    model.readDrawingFields([this](const LatticeModel::DrawingFields& f) {
+        capture(f.state, f.iMax, f.jMax, f.numTypes, f.color, f.alpha, f.history, f.historyMax);
+    });
+}
+
 void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
     const int iMax = snapshot.iMax;
     const int jMax = snapshot.jMax;

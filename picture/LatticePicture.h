@@ -45,6 +45,9 @@ struct LatticeSnapshot {
                  const double (&siteAlpha)[MaxPixelTypes],
                  const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
                  const double (&mobileHistoryMax)[MaxPixelTypes]);
+
+    /// Copies what a frame draws from `model`, under one hold of its lock. Any thread.
+    void captureFrom(const LatticeModel& model);
 };
 
 /// The composed stack of every cell: premultiplied red, green, blue and coverage, 0..1. Cell

@@ -112,8 +112,7 @@ void GraphicalLatticeModelGL::paintGL() {
         // One hold for the frame: the geometry painting will map with, and what is drawn.
         const UiLock hold(*this);
         setDrawGeometry(viewWidth, viewHeight);
-        snapshot_.capture(varMyState.load(), varImax, varJmax, varNumSiteTypes, varSiteColor,
-                          varSiteAlpha, varMobileHistory, varMobileHistoryMax);
+        snapshot_.captureFrom(*this);
     }
 
     if (snapshot_.state == ModelStateNone || texture_ == 0) {

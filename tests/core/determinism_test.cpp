@@ -171,6 +171,9 @@ TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
         {"rule 0 enabled", [](LatticeModel& m) { m.setRuleDisabled(0, 0); }},
         {"a new flip to any type",
          [](LatticeModel& m) {
+             if (m.getNumRules() == MaxRules) {
+                 m.delRule(MaxRules - 1);  // a fifty-first rule is a broken precondition
+             }
              m.makeNewRule("any", RuleIrreversibleFlip, 0, -1);
              m.setRuleParam(m.getNumRules() - 1, 0.3);
          }},

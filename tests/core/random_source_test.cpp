@@ -23,8 +23,8 @@ TEST(GlibcRandTest, MatchesTheCLibraryRandValueByValue) {
 /// The shuffle written out over the C library's rand(), one value at a time.
 class LiteralShuffle {
 public:
-    LiteralShuffle() {
-        std::srand(10);
+    explicit LiteralShuffle(unsigned seed = 10) {
+        std::srand(seed);
         for (int k = 0; k < 97; ++k) {
             std::rand();
         }
@@ -61,6 +61,33 @@ TEST(Ran0Test, FollowsTheShuffleOverRandAcrossManyRefills) {
         ASSERT_GE(value, 0.0);
         ASSERT_LT(value, 1.0);
     }
+}
+
+TEST(Ran0Test, ASeededSourceFollowsTheShuffleOverRandSeededSo) {
+    for (const unsigned seed : {Ran0::kMinSeed, 11U, 12345U, Ran0::kMaxSeed}) {
+        LiteralShuffle literal(seed);
+        Ran0 source(seed);
+        const Ran0 unsetCopy = source;  // the seed travels with a copy made before the first draw
+        Ran0 copy = unsetCopy;
+        for (int k = 0; k < 2000; ++k) {
+            const double expected = literal.next();
+            ASSERT_EQ(source.next(), expected) << "seed " << seed << " draw " << k;
+            ASSERT_EQ(copy.next(), expected) << "copy, seed " << seed << " draw " << k;
+        }
+    }
+}
+
+TEST(Ran0Test, ReseedingTheProcessWideSourceWithTheDefaultSeedStartsItAfresh) {
+    const Ran0 saved = fRan0Source();
+    Ran0 fresh;
+    fRan0Reseed(Ran0::kSeed);
+    for (int k = 0; k < 1000; ++k) {
+        ASSERT_EQ(fn_ran0(), fresh.next()) << k;
+    }
+    fRan0Reseed(11);
+    Ran0 eleven(11);
+    EXPECT_EQ(fn_ran0(), eleven.next());
+    fRan0Source() = saved;
 }
 
 TEST(Ran0Test, IntegersAreTheFloorOfTheDeviateTimesN) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
+#include "batch_fixture.h"
 #include "file_test_support.h"
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
@@ -28,43 +29,6 @@
 
 namespace quorlith::testing {
 namespace {
-
-struct BatchRun {
-    int status = -1;
-    std::string out, err;
-};
-
-class BatchRunner : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto model = std::make_unique<LatticeModel>();
-        samples::buildFacilitated(*model, 12);
-        input_ = dir_ / "in.quorlith";
-        writeFileText(input_, writeSystemText(*model).text);
-    }
-
-    BatchRun run(const std::string& arguments) {
-        const std::string command = std::string("'") + QUORLITH_BATCH_EXE + "' " + arguments +
-                                    " >'" + (dir_ / "stdout").string() + "' 2>'" +
-                                    (dir_ / "stderr").string() + "'";
-        const int raw = std::system(command.c_str());
-        BatchRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = readFileText(dir_ / "stdout");
-        r.err = readFileText(dir_ / "stderr");
-        return r;
-    }
-
-    /// The path of `name` in the scratch folder, quoted for the shell.
-    std::string path(const std::string& name) {
-        std::string quoted(1, '\'');
-        quoted += (dir_ / name).string();
-        return quoted + '\'';
-    }
-
-    TempDir dir_;
-    std::filesystem::path input_;
-};
 
 /// quorlith-batch started with its standard output on a pipe that the test reads line by line
 /// as the run goes on. A run still going at the end is killed.

@@ -1,0 +1,235 @@
+#include "LatticePictures.h"
+
+#include <algorithm>
+#include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "OutputTarget.h"
+#include "files/AtomicFileWrite.h"
+#include "model/HistoryRow.h"
+#include "model/LatticeModel.h"
+
+namespace quorlith::batch {
+namespace {
+
+constexpr const char* kFramePrefix = "frame-";
+constexpr const char* kFrameSuffix = ".png";
+constexpr int kMinFrameDigits = 6;
+
+/// to[k] = from[k] for k < n, types 0..9 as bytes; sixteen at a time where SSE2 is there, since
+/// the sweeps wait for this copy after every sweep.
+void narrowSites(const int* from, uint8_t* to, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const auto* in = reinterpret_cast<const __m128i*>(from + k);
+        const __m128i low = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+        const __m128i high = _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; k < n; ++k) {
+        to[k] = static_cast<uint8_t>(from[k]);
+    }
+}
+
+bool isFrameName(const std::string& name) {
+    const std::string prefix = kFramePrefix;
+    const std::string suffix = kFrameSuffix;
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix);
+}
+
+}  // namespace
+
+// ---- PictureWriter ----
+
+PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, bool fast) {
+    composeCells(snapshot, cells_);
+    drawLatticeImage(cells_, scale_, view_, image_);
+    return encodePng(image_, fast);
+}
+
+// ---- FrameSequence ----
+
+FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long long sweeps)
+    : folder_(std::move(folder)),
+      every_(std::max(1LL, every)),
+      sweeps_(std::max(0LL, sweeps)),
+      digits_(
+          std::max(kMinFrameDigits, static_cast<int>(std::to_string(sweeps_ / every_).size()))) {}
+
+std::string FrameSequence::prepare() const {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(folder_, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        std::filesystem::create_directories(folder_, ec);
+        return ec ? "cannot make the folder " + folder_.string() + ": " + ec.message() : "";
+    }
+    if (ec) {
+        return "cannot use the folder " + folder_.string() + ": " + ec.message();
+    }
+    if (!std::filesystem::is_directory(status)) {
+        return folder_.string() + " is not a folder";
+    }
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (isFrameName(it->path().filename().string())) {
+            return folder_.string() + " already holds frames (" + it->path().filename().string() +
+                   "); give each run a folder of its own";
+        }
+    }
+    return ec ? "cannot read the folder " + folder_.string() + ": " + ec.message() : "";
+}
+
+std::filesystem::path FrameSequence::framePath(long long index) const {
+    std::string number = std::to_string(index);
+    if (static_cast<int>(number.size()) < digits_) {
+        number.insert(0, static_cast<size_t>(digits_) - number.size(), '0');
+    }
+    return folder_ / (kFramePrefix + number + kFrameSuffix);
+}
+
+std::string FrameSequence::write(const PngBytes& frame, long long sweep) const {
+    if (!frame.fault.empty()) {
+        return frame.fault;
+    }
+    AtomicFileReplacement replacement(framePath(sweep / every_));
+    if (!replacement.fault().empty()) {
+        return replacement.fault();
+    }
+    removeOnFatalSignal(replacement.temporaryPath());
+    // A frame lost in a crash is made again by running again: no wait for the disk per frame.
+    const std::string fault =
+        replacement.commit(frame.bytes, AtomicFileReplacement::Durability::Visible);
+    keepOnFatalSignal(replacement.temporaryPath());
+    return fault;
+}
+
+// ---- TrailRecorder ----
+
+TrailRecorder::TrailRecorder(const LatticeModel& model, const FrameSequence* frames, int scale)
+    : frames_(frames), pictures_(scale) {
+    model.readDrawingFields([this](const LatticeModel::DrawingFields& f) {
+        trails_.capture(f.state, f.iMax, f.jMax, f.numTypes, f.color, f.alpha, f.history,
+                        f.historyMax);
+        std::copy(f.persistence, f.persistence + MaxPixelTypes, persistence_);
+    });
+}
+
+TrailRecorder::~TrailRecorder() {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::string TrailRecorder::startFrames() {
+    return hand(std::make_unique<Sweep>());
+}
+
+std::string TrailRecorder::afterSweep(const LatticeModel& model, long long sweep) {
+    std::unique_ptr<Sweep> next;
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        changed_.wait(hold, [this] { return pending_ < kMostPending || !fault_.empty(); });
+        if (!fault_.empty()) {
+            return fault_;
+        }
+        if (!spare_.empty()) {
+            next = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!next) {
+        next = std::make_unique<Sweep>();
+    }
+    // The copy of the lattice is all that the sweeps wait for.
+    const int iMax = trails_.iMax;
+    const int jMax = trails_.jMax;
+    next->sites.resize(static_cast<size_t>(iMax) * jMax);
+    model.readDrawingFields([&next, iMax, jMax](const LatticeModel::DrawingFields& f) {
+        uint8_t* to = next->sites.data();
+        for (int i = 0; i < iMax; ++i, to += jMax) {
+            narrowSites(f.sites[i], to, jMax);
+        }
+    });
+    next->sweep = sweep;
+    return hand(std::move(next));
+}
+
+std::string TrailRecorder::hand(std::unique_ptr<Sweep> sweep) {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (!fault_.empty()) {
+            return fault_;
+        }
+        queue_.push_back(std::move(sweep));
+        ++pending_;
+    }
+    changed_.notify_all();
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { work(); });
+    }
+    return {};
+}
+
+std::string TrailRecorder::flush() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait(hold, [this] { return pending_ == 0; });
+    return fault_;
+}
+
+PngBytes TrailRecorder::png(bool fast) {
+    return pictures_.png(trails_, fast);
+}
+
+void TrailRecorder::work() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+        changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) {
+            return;
+        }
+        std::unique_ptr<Sweep> sweep = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+        const bool failedBefore = !fault_.empty();
+        hold.unlock();
+        // After a failure the run stops: what is still queued is dropped.
+        const std::string fault = failedBefore ? std::string() : record(*sweep);
+        hold.lock();
+        if (fault_.empty()) {
+            fault_ = fault;
+        }
+        spare_.push_back(std::move(sweep));
+        --pending_;
+        changed_.notify_all();
+    }
+}
+
+std::string TrailRecorder::record(const Sweep& sweep) {
+    const int iMax = trails_.iMax;
+    const int jMax = trails_.jMax;
+    if (!sweep.sites.empty()) {
+        sites_.assign(sweep.sites.begin(), sweep.sites.end());
+        for (int t = 0; t < trails_.numTypes; ++t) {
+            trails_.historyMax[t] =
+                fadeHistoryOfType(&trails_.history[static_cast<size_t>(t) * iMax * jMax], jMax,
+                                  sites_.data(), jMax, iMax, jMax, t, persistence_[t]);
+        }
+    }
+    if (frames_ == nullptr || !frames_->due(sweep.sweep)) {
+        return {};
+    }
+    // Frames are many and read once by an encoder: fast compression.
+    return frames_->write(pictures_.png(trails_, true), sweep.sweep);
+}
+
+}  // namespace quorlith::batch

@@ -1,0 +1,142 @@
+// What writing pictures and the progress line add to a batch run on a 254 x 254 lattice: blocks
+// of 10 sweeps as `quorlith-batch --frames DIR --frame-every 10` runs them (sweeps with the
+// history, a frame after the tenth, the progress line drawn on a terminal) against the same
+// sweeps of a run without pictures (no history update, no progress line), in wall-clock time.
+// The cost is BM_Block/*/frames over BM_Block/*/plain, minus 1; the budget is 5%.
+// BM_Block/*/model_history sweeps with the model's own history update instead, for comparison:
+// what the trails would cost on the sweeping thread. BM_Frame is one frame's whole work, which
+// the recorder's thread does beside the sweeps.
+
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "batch/LatticePictures.h"
+#include "batch/ProgressLine.h"
+#include "sample_systems.h"
+
+namespace {
+
+constexpr int kSide = 254;
+constexpr int kFrameEvery = 10;
+
+/// A scratch folder for the frames, removed at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorlith-bench-XXXXXX");
+        path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// A pseudo-terminal for the progress line to draw on, with its other end drained by nobody:
+/// the few bytes a run writes fit its buffer.
+class Terminal {
+public:
+    Terminal() { ::openpty(&master_, &slave_, nullptr, nullptr, nullptr); }
+    ~Terminal() {
+        ::close(slave_);
+        ::close(master_);
+    }
+    int fd() const { return slave_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+enum class Block { Plain, ModelHistory, Frames };
+
+void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int), Block kind) {
+    const bool frames = kind == Block::Frames;
+    auto model = std::make_unique<quorlith::LatticeModel>();
+    build(*model, kSide);
+    ScratchFolder folder;
+    Terminal terminal;
+    const quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery, 1LL << 40);
+    quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
+    if (frames &&
+        (!sequence.prepare().empty() || !trails.startFrames().empty() || !trails.flush().empty())) {
+        state.SkipWithError("cannot write frames");
+        return;
+    }
+    quorlith::batch::ProgressLine progress(1LL << 40, frames, terminal.fd(), -1);
+    if (frames && !progress.active()) {
+        state.SkipWithError("no terminal for the progress line");
+        return;
+    }
+    long long done = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kFrameEvery; ++k) {
+            if (kind == Block::ModelHistory) {
+                model->sweepOnce();
+            } else {
+                model->sweepOnceWithoutHistory();
+            }
+            ++done;
+            if (frames && !trails.afterSweep(*model, done).empty()) {
+                state.SkipWithError("a frame failed");
+                return;
+            }
+            progress.update(done);
+        }
+    }
+    if (frames && !trails.flush().empty()) {
+        state.SkipWithError("a frame failed");
+        return;
+    }
+    state.counters["sweeps_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFrameEvery, benchmark::Counter::kIsRate);
+}
+
+/// One frame's whole work, waited for: the lattice's copy, the history's update, composing,
+/// encoding and writing the frame in one step.
+void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+    auto model = std::make_unique<quorlith::LatticeModel>();
+    build(*model, kSide);
+    for (int k = 0; k < 20; ++k) {
+        model->sweepOnce();
+    }
+    ScratchFolder folder;
+    const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1);
+    quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
+    for (auto _ : state) {
+        if (!trails.afterSweep(*model, 1).empty() || !trails.flush().empty()) {
+            state.SkipWithError("a frame failed");
+            return;
+        }
+    }
+}
+
+const bool kRegistered = [] {
+    for (const auto& system : quorlith::samples::allSystems()) {
+        for (const auto& [kind, name] :
+             {std::pair{Block::Plain, "/plain"}, std::pair{Block::ModelHistory, "/model_history"},
+              std::pair{Block::Frames, "/frames"}}) {
+            benchmark::RegisterBenchmark(("BM_Block/" + system.name + name).c_str(), BM_Block,
+                                         system.build, kind)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+        benchmark::RegisterBenchmark(("BM_Frame/" + system.name).c_str(), BM_Frame, system.build)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The quorlith-batch executable run for real in a scratch folder, on a small facilitated system.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "file_test_support.h"
+#include "files/SystemFileWriter.h"
+#include "sample_systems.h"
+
+namespace quorlith::testing {
+
+struct BatchRun {
+    int status = -1;
+    std::string out, err;
+};
+
+/// Runs quorlith-batch with a shell command line; in.quorlith holds the facilitated system.
+class BatchRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto model = std::make_unique<LatticeModel>();
+        samples::buildFacilitated(*model, 12);
+        input_ = dir_ / "in.quorlith";
+        writeFileText(input_, writeSystemText(*model).text);
+    }
+
+    BatchRun run(const std::string& arguments) {
+        const std::string command = std::string("'") + QUORLITH_BATCH_EXE + "' " + arguments +
+                                    " >'" + (dir_ / "stdout").string() + "' 2>'" +
+                                    (dir_ / "stderr").string() + "'";
+        const int raw = std::system(command.c_str());
+        BatchRun r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFileText(dir_ / "stdout");
+        r.err = readFileText(dir_ / "stderr");
+        return r;
+    }
+
+    /// The path of `name` in the scratch folder, quoted for the shell.
+    std::string path(const std::string& name) { return quoted((dir_ / name).string()); }
+
+    /// `text` as one word for the shell, whatever it holds.
+    static std::string quoted(const std::string& text) {
+        std::string word = "'";
+        for (const char c : text) {
+            word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return word + '\'';
+    }
+
+    TempDir dir_;
+    std::filesystem::path input_;
+};
+
+}  // namespace quorlith::testing

@@ -1,0 +1,166 @@
+// The pictures of PNG files at 1 to 8 pixels per site, against the lattice drawn the literal way
+// (one rectangle per type and cell), and PNG files decoded again.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "picture/LatticeImage.h"
+#include "picture/PngFile.h"
+#include "png_reading.h"
+#include "rectangle_reference.h"
+
+namespace quorlith {
+namespace {
+
+/// Allowed difference per channel, out of 255: the picture is composed in single precision and
+/// rounded to 8 bits once; the literal drawing rounds nothing.
+constexpr int kTolerance = 3;
+
+struct Arrays {
+    double color[MaxPixelTypes][3] = {};
+    double alpha[MaxPixelTypes] = {};
+    double history[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
+    double historyMax[MaxPixelTypes] = {};
+};
+
+struct ImageCase {
+    const char* name;
+    int types, iMax, jMax, scale;
+    bool translucent;  // random histories and opacities, else each site its own type, opaque
+};
+
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.iMax << "x" << c.jMax << " at " << c.scale << ")";
+}
+
+class LatticeImageTest : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(LatticeImageTest, IsTheViewOfItsSizeDrawnRectangleByRectangle) {
+    const ImageCase& c = GetParam();
+    auto m = std::make_unique<Arrays>();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int t = 0; t < c.types; ++t) {
+        for (double& channel : m->color[t]) {
+            channel = unit(random);
+        }
+        m->alpha[t] = c.translucent ? 0.3 + 0.7 * unit(random) : 1.0;
+        m->historyMax[t] = c.translucent ? 1.0 + 2.0 * unit(random) : 1.0;
+        for (int i = 0; i < c.iMax; ++i) {
+            for (int j = 0; j < c.jMax; ++j) {
+                const double u = unit(random);
+                m->history[t][i][j] = c.translucent ? (u < 0.3 ? 0.0 : u * m->historyMax[t])
+                                                    : ((i * 7 + j * 3) % c.types == t ? 1.0 : 0.0);
+            }
+        }
+    }
+    LatticeSnapshot snapshot;
+    snapshot.capture(ModelStateReady, c.iMax, c.jMax, c.types, m->color, m->alpha, m->history,
+                     m->historyMax);
+    CellColors cells;
+    composeCells(snapshot, cells);
+    std::vector<uint8_t> view;
+    RgbImage image;
+    drawLatticeImage(cells, c.scale, view, image);
+
+    testing::ReferenceInput in;
+    in.state = ModelStateReady;
+    in.iMax = c.iMax;
+    in.jMax = c.jMax;
+    in.numTypes = c.types;
+    in.color = m->color;
+    in.opacity = m->alpha;
+    in.history = m->history;
+    in.historyMax = m->historyMax;
+    const testing::ReferencePicture want =
+        testing::drawRectangles(in, c.iMax * c.scale, c.jMax * c.scale);
+    ASSERT_EQ(image.width, want.width);
+    ASSERT_EQ(image.height, want.height);
+    ASSERT_EQ(image.rgb.size(), static_cast<size_t>(want.width) * want.height * 3);
+    int differing = 0;
+    std::ostringstream first;
+    for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+            // Integer scales put every rectangle edge between pixel centres.
+            ASSERT_FALSE(want.isOnEdge(x, y));
+            const uint8_t* got =
+                &image.rgb[(static_cast<size_t>(want.height - 1 - y) * want.width + x) * 3];
+            const double* rgb = want.at(x, y);
+            bool same = true;
+            for (int k = 0; k < 3; ++k) {
+                same = same && std::abs(got[k] - rgb[k] * 255.0) <= kTolerance;
+            }
+            if (!same && ++differing <= 5) {
+                first << " (" << x << "," << y << " from bottom: got " << int{got[0]} << " "
+                      << int{got[1]} << " " << int{got[2]} << ", want " << rgb[0] * 255 << " "
+                      << rgb[1] * 255 << " " << rgb[2] * 255 << ")";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << first.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, LatticeImageTest,
+                         ::testing::Values(ImageCase{"one pixel per site", 3, 23, 9, 1, true},
+                                           ImageCase{"opaque at one pixel", 2, 17, 11, 1, false},
+                                           ImageCase{"three pixels per site", 3, 12, 7, 3, true},
+                                           ImageCase{"the widest cell without a grid", 2, 6, 5, 8,
+                                                     true},
+                                           ImageCase{"ten types", 10, 9, 8, 2, true},
+                                           ImageCase{"a single site", 2, 1, 1, 4, true}));
+
+TEST(LatticeImageScaleTest, ScalesThatTheWindowDrawsWithAGridOrNotAtAllGiveNoImage) {
+    CellColors cells;
+    cells.width = 2;
+    cells.height = 2;
+    cells.rgba.assign(16, 1.0F);
+    std::vector<uint8_t> view;
+    RgbImage image;
+    for (const int scale : {MinImageScale - 1, MaxImageScale + 1}) {
+        drawLatticeImage(cells, scale, view, image);
+        EXPECT_EQ(image.width, 0) << scale;
+        EXPECT_TRUE(image.rgb.empty()) << scale;
+    }
+    drawLatticeImage(cells, MaxImageScale, view, image);
+    EXPECT_EQ(image.width, 2 * MaxImageScale);
+    EXPECT_EQ(image.rgb, std::vector<uint8_t>(image.rgb.size(), 255)) << "white, no grid";
+}
+
+TEST(PngFileTest, DecodesToThePixelsItWasGivenAndTheSameImageGivesTheSameBytes) {
+    RgbImage image;
+    image.width = 37;  // odd sizes: no row padding to hide behind
+    image.height = 5;
+    std::mt19937 random(3);
+    for (int k = 0; k < image.width * image.height * 3; ++k) {
+        image.rgb.push_back(static_cast<uint8_t>(random()));
+    }
+    for (const bool fast : {false, true}) {
+        const PngBytes png = encodePng(image, fast);
+        ASSERT_EQ(png.fault, "") << fast;
+        ASSERT_EQ(png.bytes.substr(1, 3), "PNG");
+        const RgbImage back = testing::decodePng(png.bytes);
+        EXPECT_EQ(back.width, image.width);
+        EXPECT_EQ(back.height, image.height);
+        EXPECT_EQ(back.rgb, image.rgb) << "fast " << fast;
+        EXPECT_EQ(encodePng(image, fast).bytes, png.bytes) << "fast " << fast;
+    }
+}
+
+TEST(PngFileTest, RefusesAnEmptyOrShortImage) {
+    RgbImage image;
+    EXPECT_NE(encodePng(image, false).fault, "");
+    image.width = 2;
+    image.height = 2;
+    image.rgb.assign(11, 0);  // one byte short
+    const PngBytes png = encodePng(image, false);
+    EXPECT_NE(png.fault, "");
+    EXPECT_TRUE(png.bytes.empty());
+}
+
+}  // namespace
+}  // namespace quorlith

@@ -93,12 +93,12 @@ TEST(PaintStrokeTest, ADragPaintsEachSiteItEntersOnceAndARevisitedSiteAgain) {
     m->setSiteValue(2, 0, 0);
     const int before = m->redraws();
     m->beginPaintStroke(1.0, 1.0);
-    m->continuePaintStroke(9.0, 9.0);    // same site
-    m->continuePaintStroke(11.0, 1.0);   // site (1, 0)
-    m->setSiteValue(0, 0, 1);            // the model changes the first site meanwhile
-    m->continuePaintStroke(2.0, 2.0);    // back to (0, 0): painted again
+    m->continuePaintStroke(9.0, 9.0);   // same site
+    m->continuePaintStroke(11.0, 1.0);  // site (1, 0)
+    m->setSiteValue(0, 0, 1);           // the model changes the first site meanwhile
+    m->continuePaintStroke(2.0, 2.0);   // back to (0, 0): painted again
     m->endPaintStroke();
-    m->continuePaintStroke(21.0, 1.0);   // after the stroke: nothing
+    m->continuePaintStroke(21.0, 1.0);  // after the stroke: nothing
     EXPECT_EQ(m->redraws(), before + 3);
     EXPECT_EQ(m->getSiteValue(0, 0), 2);
     EXPECT_EQ(m->getSiteValue(1, 0), 2);

@@ -66,9 +66,24 @@ long decimalOrder(std::string_view token) {
     return order;
 }
 
+bool textFrom(std::string_view line, std::size_t end) {
+    return std::any_of(line.begin() + static_cast<std::ptrdiff_t>(end), line.end(),
+                       [](char c) { return !isLineSpace(c); });
+}
+
 }  // namespace
 
 std::optional<int> fileReadINTFromLine(std::string_view line) {
+    bool ignored = false;
+    return fileReadINTFromLine(line, ignored);
+}
+
+std::optional<double> fileReadDBLFromLine(std::string_view line) {
+    bool ignored = false;
+    return fileReadDBLFromLine(line, ignored);
+}
+
+std::optional<int> fileReadINTFromLine(std::string_view line, bool& textAfter) {
     std::size_t p = 0;
     const bool negative = skipSpaceAndSign(line, p);
     const std::size_t digitsEnd = skipDigits(line, p);
@@ -86,10 +101,11 @@ std::optional<int> fileReadINTFromLine(std::string_view line) {
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
+    textAfter = textFrom(line, digitsEnd);
     return static_cast<int>(value);
 }
 
-std::optional<double> fileReadDBLFromLine(std::string_view line) {
+std::optional<double> fileReadDBLFromLine(std::string_view line, bool& textAfter) {
     std::size_t p = 0;
     const bool negative = skipSpaceAndSign(line, p);
     const std::size_t start = p;
@@ -122,6 +138,7 @@ std::optional<double> fileReadDBLFromLine(std::string_view line) {
     } else if (ec != std::errc() || ptr != token.data() + token.size()) {
         return std::nullopt;
     }
+    textAfter = textFrom(line, end);
     return negative ? -magnitude : magnitude;
 }
 

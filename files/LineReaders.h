@@ -19,4 +19,9 @@ std::optional<int> fileReadINTFromLine(std::string_view line);
 /// represent reads as zero of its sign. Any thread.
 std::optional<double> fileReadDBLFromLine(std::string_view line);
 
+/// As the readers above, and `textAfter` tells whether anything but white space follows the
+/// number on its line (what the readers ignore). Any thread.
+std::optional<int> fileReadINTFromLine(std::string_view line, bool& textAfter);
+std::optional<double> fileReadDBLFromLine(std::string_view line, bool& textAfter);
+
 }  // namespace quorlith

@@ -1,5 +1,8 @@
 #include "SystemFileParser.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "LineReaders.h"
 #include "engine/f_LMlattice.h"
 
@@ -19,6 +22,16 @@ public:
 
     bool failed() const { return !fault_.empty(); }
     std::string takeFault() { return std::move(fault_); }
+    /// Number lines read so far with text after their number.
+    long linesWithTextAfterNumber() const { return textAfterNumber_; }
+    /// Lines not read yet: after the last rule block, the lines a reader ignores.
+    long linesLeft() const {
+        if (ended_) {
+            return 0;
+        }
+        const std::string_view rest = text_.substr(pos_);
+        return static_cast<long>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+    }
 
     template <class Describe>
     bool readName(std::string& name, Describe describe) {
@@ -33,7 +46,9 @@ public:
     /// An int within lo..hi.
     template <class Describe>
     bool readInt(int& value, int lo, int hi, Describe describe) {
-        const auto number = readNumber(fileReadINTFromLine, "not an integer", describe);
+        const auto number = readNumber(
+            [](std::string_view line, bool& textAfter) { return fileReadINTFromLine(line, textAfter); },
+            "not an integer", describe);
         if (!number) {
             return false;
         }
@@ -48,7 +63,9 @@ public:
     /// A finite real.
     template <class Describe>
     bool readReal(double& value, Describe describe) {
-        const auto number = readNumber(fileReadDBLFromLine, "not a finite number", describe);
+        const auto number = readNumber(
+            [](std::string_view line, bool& textAfter) { return fileReadDBLFromLine(line, textAfter); },
+            "not a finite number", describe);
         if (number) {
             value = *number;
         }
@@ -58,14 +75,17 @@ public:
 private:
     template <class Read, class Describe>
     auto readNumber(Read read, const char* notANumber, Describe describe)
-        -> decltype(read(std::string_view())) {
+        -> decltype(read(std::string_view(), std::declval<bool&>())) {
         std::string_view line;
         if (!nextLine(line, describe)) {
             return std::nullopt;
         }
-        const auto number = read(line);
+        bool textAfter = false;
+        const auto number = read(line, textAfter);
         if (!number) {
             fail(describe(), notANumber);
+        } else if (textAfter) {
+            ++textAfterNumber_;
         }
         return number;
     }
@@ -99,6 +119,7 @@ private:
     std::size_t pos_ = 0;
     bool ended_ = false;
     long lineNumber_ = 0;
+    long textAfterNumber_ = 0;
     std::string fault_;
 };
 
@@ -131,7 +152,8 @@ void readRule(LineCursor& in, int r, int numTypes, RuleRecord& rule) {
     in.readInt(rule.endB, -1, numTypes - 1, of("end point B"));
     in.readReal(rule.parameter, of("parameter"));
     in.readInt(rule.facNum, 0, 8, of("facilitation count"));
-    in.readInt(rule.facPixel, 0, numTypes - 1, of("facilitation pixel type"));
+    // -1 counts the neighbours of every type that masquerades as none (see fModelCycle).
+    in.readInt(rule.facPixel, -1, numTypes - 1, of("facilitation pixel type"));
 }
 
 }  // namespace
@@ -168,6 +190,9 @@ ParseOutcome parseSystemText(std::string_view text) {
     if (in.failed()) {
         out.fault = in.takeFault();
         out.system = SystemRecord{};
+    } else {
+        out.linesAfterLastRule = in.linesLeft();
+        out.linesWithTextAfterNumber = in.linesWithTextAfterNumber();
     }
     return out;
 }

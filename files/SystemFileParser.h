@@ -12,11 +12,14 @@ namespace quorlith {
 struct ParseOutcome {
     SystemRecord system;  ///< complete and within the model's limits when `fault` is empty
     std::string fault;    ///< "line K: what: fault", empty on success
+    long linesAfterLastRule = 0;        ///< lines after the last rule block, ignored
+    long linesWithTextAfterNumber = 0;  ///< number lines whose text after the number is ignored
 };
 
 /// Reads the whole text: lines split at line feeds (a carriage return stays part of its line),
 /// numbers by the line readers, names whole. Every count, index, type, flag and site value is
-/// checked against the model's limits; lines after the last rule are ignored. Any thread.
+/// checked against the model's limits; lines after the last rule and text after a number are
+/// ignored, and counted. Any thread.
 ParseOutcome parseSystemText(std::string_view text);
 
 }  // namespace quorlith

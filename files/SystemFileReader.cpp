@@ -32,28 +32,66 @@ std::size_t firstNonAscii(std::string_view text) {
     return std::string_view::npos;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+std::string tooLarge(std::uintmax_t bytes) {
+    return "the file is larger than " + std::to_string(kMaxSystemFileBytes) +
+           " bytes, more than any system needs (" + std::to_string(bytes) + " bytes or more)";
+}
+
+struct FileText {
+    std::optional<std::string> text;  ///< empty when the file cannot be read
+    std::string tooLarge;             ///< the refusal of a file over the bound
+};
+
+FileText readWholeFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
+        return {};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return std::nullopt;
+        return {};
+    }
+    if (const std::uintmax_t size = std::filesystem::file_size(path, error);
+        !error && size > kMaxSystemFileBytes) {
+        return {std::nullopt, tooLarge(size)};
     }
     std::string text;
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxSystemFileBytes) {  // it grew while being read
+            return {std::nullopt, tooLarge(text.size())};
+        }
     }
     if (in.bad()) {
-        return std::nullopt;
+        return {};
     }
-    return text;
+    return {std::move(text), {}};
 }
 
-// Steps 5 to 10 of opening, in this order; the record is within every limit, so no operation
-// is refused and rule r lands at index r.
+std::string plural(long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+/// The warning about what the reader ignored, empty when it ignored nothing.
+std::string ignoredTextWarning(const ParseOutcome& parsed) {
+    std::string parts;
+    if (parsed.linesAfterLastRule > 0) {
+        parts = plural(parsed.linesAfterLastRule, "line", "lines") + " after the last rule";
+    }
+    if (parsed.linesWithTextAfterNumber > 0) {
+        parts += parts.empty() ? "" : " and ";
+        parts += "the text after the number on " +
+                 plural(parsed.linesWithTextAfterNumber, "line", "lines");
+    }
+    return parts.empty() ? parts : "system file opened, ignoring " + parts;
+}
+
+// Builds the record's system through the model's own operations, in file order: a new model of
+// the file's sizes, every site, the history from those sites, each pixel type's properties, then
+// each rule with its flags, parameter and facilitation and, for an interaction rule, its
+// constants. The record is within every limit, so no operation is refused and rule r lands at
+// index r.
 void applyToModel(const SystemRecord& s, LatticeModel& model) {
     model.initializeLatticeModel(s.numTypes, s.iMax, s.jMax);
     for (int i = 0; i < s.iMax; ++i) {
@@ -101,16 +139,23 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
     if (!parsed.fault.empty()) {
         return refuse("system file refused: " + parsed.fault, parsed.fault);
     }
-    applyToModel(parsed.system, model);
-    return ReadOutcome{true, {}, {}};
+    model.rebuildWithoutRunLoop([&parsed, &model] { applyToModel(parsed.system, model); });
+    ReadOutcome opened{true, {}, {}, ignoredTextWarning(parsed)};
+    if (!opened.warning.empty()) {
+        logLine(opened.warning);
+    }
+    return opened;
 }
 
 ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model) {
-    const std::optional<std::string> text = readWholeFile(path);
-    if (!text) {
+    const FileText file = readWholeFile(path);
+    if (!file.tooLarge.empty()) {
+        return refuse("system file refused: " + file.tooLarge, file.tooLarge);
+    }
+    if (!file.text) {
         return refuseUnreadable("missing, unreadable or not a regular file");
     }
-    return readSystemText(*text, model);
+    return readSystemText(*file.text, model);
 }
 
 }  // namespace quorlith

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "AtomicFileWrite.h"
+#include "SystemFileReader.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
 
@@ -137,6 +138,12 @@ SystemText writeSystemText(const LatticeModel& model) {
     }
     if (out.failed()) {
         result.fault = out.takeFault();
+        result.text.clear();
+    } else if (result.text.size() > kMaxSystemFileBytes) {
+        // The reader would refuse the file: its names are that long.
+        result.fault = "the system's text takes " + std::to_string(result.text.size()) +
+                       " bytes, more than the " + std::to_string(kMaxSystemFileBytes) +
+                       " a system file may hold";
         result.text.clear();
     }
     return result;

@@ -1,9 +1,14 @@
 #include "LatticeModel.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <system_error>
 #include <utility>
 
 #include "HistoryRow.h"
+#include "Log.h"
 
 namespace quorlith {
 
@@ -39,7 +44,11 @@ void LatticeModel::shutdownRunLoop() {
     std::thread finished;
     {
         const std::lock_guard<std::mutex> control(loopControl_);
-        quit_.store(true);
+        {
+            const std::lock_guard<std::mutex> pause(pauseMutex_);
+            quit_.store(true);
+        }
+        pauseWake_.notify_all();
         finished = std::move(runThread_);
     }
     if (finished.joinable()) {
@@ -47,12 +56,47 @@ void LatticeModel::shutdownRunLoop() {
     }
 }
 
+void LatticeModel::endRunLoopAndWait() {
+    std::thread finished;
+    {
+        const std::lock_guard<std::mutex> control(loopControl_);
+        if (varMyState.load() == ModelStateRunning) {
+            varMyState.store(ModelStateReady);
+        }
+        {
+            const std::lock_guard<std::mutex> pause(pauseMutex_);
+            cutPause_ = true;
+        }
+        pauseWake_.notify_all();
+        finished = std::move(runThread_);
+    }
+    if (finished.joinable()) {
+        finished.join();
+    }
+    // Only the UI thread starts loops, and it is here: no loop can pause before this is cleared.
+    const std::lock_guard<std::mutex> pause(pauseMutex_);
+    cutPause_ = false;
+}
+
+void LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
+    endRunLoopAndWait();
+    {
+        const UiLock hold(*this);
+        redrawsHeld_.store(true);
+        build();
+        redrawsHeld_.store(false);
+    }
+    requestRedraw();
+}
+
 // ---- Lattice and system creation ----
 
 void LatticeModel::initializeLatticeModel(int numTypes, int iMax, int jMax) {
     const bool newSystem = numTypes != -1;
-    if ((newSystem && (numTypes < 1 || numTypes > MaxPixelTypes)) || iMax < 1 ||
-        iMax > MaxLatticeSide || jMax < 1 || jMax > MaxLatticeSide) {
+    if (!precondition(!newSystem || (numTypes >= 1 && numTypes <= MaxPixelTypes),
+                      "number of pixel types -1 or 1..10") ||
+        !precondition(iMax >= 1 && iMax <= MaxLatticeSide && jMax >= 1 && jMax <= MaxLatticeSide,
+                      "lattice sides 1..256")) {
         return;
     }
     {
@@ -94,7 +138,7 @@ void LatticeModel::initializeLatticeModel(int numTypes, int iMax, int jMax) {
 }
 
 void LatticeModel::reinitHistory(int t) {
-    if (!isTypeSlot(t)) {
+    if (!typeSlotOk(t, Where::current())) {
         return;
     }
     const UiLock hold(*this);
@@ -139,12 +183,13 @@ int LatticeModel::getJMax() const {
 
 int LatticeModel::getSiteValue(int i, int j) const {
     const UiLock hold(*this);
-    return isSiteInUse(i, j) ? varSiteValues[i][j] : 0;
+    return precondition(isSiteInUse(i, j), "a site of the lattice") ? varSiteValues[i][j] : 0;
 }
 
 void LatticeModel::setSiteValue(int i, int j, int value) {
     const UiLock hold(*this);
-    if (isSiteInUse(i, j) && isTypeInUse(value)) {
+    if (precondition(isSiteInUse(i, j), "a site of the lattice") &&
+        precondition(isTypeInUse(value), "a pixel type in use")) {
         varSiteValues[i][j] = value;
     }
 }
@@ -174,13 +219,18 @@ int LatticeModel::getPixelImmobile(int t) const {
     return typeField(varPixelImmobile, t);
 }
 void LatticeModel::setPixelImmobile(int t, int v) {
-    setTypeField(varPixelImmobile, t, v);
+    if (precondition(isFlag(v), "immobile flag 0 or 1")) {
+        setTypeField(varPixelImmobile, t, v);
+    }
 }
 int LatticeModel::getPixelMasqueradeAs(int t) const {
     return typeField(varSiteMasqueradeAs, t);
 }
 void LatticeModel::setPixelMasqueradeAs(int t, int v) {
-    setTypeField(varSiteMasqueradeAs, t, v);
+    const UiLock hold(*this);
+    if (precondition(isTypeOrNone(v), "masquerade-as type -1 or a pixel type in use")) {
+        setTypeField(varSiteMasqueradeAs, t, v);
+    }
 }
 double LatticeModel::getPixelField(int t) const {
     return typeField(varSiteField, t);
@@ -196,9 +246,9 @@ void LatticeModel::setPixelName(int t, const std::string& name) {
     setTypeField(varSiteName, t, name);
 }
 
-double LatticeModel::colorComponent(int t, int c) const {
+double LatticeModel::colorComponent(int t, int c, const Where& where) const {
     const UiLock hold(*this);
-    return isTypeSlot(t) ? varSiteColor[t][c] : 0.0;
+    return typeSlotOk(t, where) ? varSiteColor[t][c] : 0.0;
 }
 double LatticeModel::getPixelColorR(int t) const {
     return colorComponent(t, 0);
@@ -213,7 +263,7 @@ double LatticeModel::getPixelColorB(int t) const {
 void LatticeModel::setPixelColor(int t, double r, double g, double b) {
     {
         const UiLock hold(*this);
-        if (!isTypeSlot(t)) {
+        if (!typeSlotOk(t, Where::current())) {
             return;
         }
         varSiteColor[t][0] = r;
@@ -224,14 +274,13 @@ void LatticeModel::setPixelColor(int t, double r, double g, double b) {
 }
 
 double LatticeModel::getPixelAlpha(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varSiteAlpha[t] : 0.0;
+    return typeField(varSiteAlpha, t);
 }
 
 void LatticeModel::setPixelAlpha(int t, double alpha) {
     {
         const UiLock hold(*this);
-        if (!isTypeSlot(t)) {
+        if (!typeSlotOk(t, Where::current())) {
             return;
         }
         varSiteAlpha[t] = alpha;
@@ -290,8 +339,9 @@ void LatticeModel::removeFromLists(int r, int end) {
 
 void LatticeModel::makeNewRule(const std::string& name, int type, int A, int B) {
     const UiLock hold(*this);
-    const auto isEnd = [this](int end) { return end == -1 || isTypeInUse(end); };
-    if (varNumRules >= MaxRules || !isEnd(A) || !isEnd(B)) {
+    if (!precondition(varNumRules < MaxRules, "fewer than 50 rules") ||
+        !precondition(type >= RuleIrreversibleFlip && type <= RuleInteraction, "rule type 0..3") ||
+        !precondition(isTypeOrNone(A) && isTypeOrNone(B), "ends -1 or pixel types in use")) {
         return;
     }
     const int r = varNumRules;
@@ -315,7 +365,7 @@ void LatticeModel::makeNewRule(const std::string& name, int type, int A, int B) 
 
 void LatticeModel::delRuleFromSiteList(int r, int t) {
     const UiLock hold(*this);
-    if (!isTypeSlot(t)) {
+    if (!typeSlotOk(t, Where::current())) {
         return;
     }
     int& count = varAccessibleRulesForSiteIDCount[t];
@@ -345,7 +395,7 @@ void LatticeModel::shiftRuleIDsInSiteLists(int r) {
 
 void LatticeModel::delRule(int r) {
     const UiLock hold(*this);
-    if (!isRule(r)) {
+    if (!ruleOk(r, Where::current())) {
         return;
     }
     const int n = varNumRules;
@@ -387,7 +437,7 @@ void LatticeModel::delRule(int r) {
 
 void LatticeModel::setInteractionParams(int r, double p) {
     const UiLock hold(*this);
-    if (!isRule(r)) {
+    if (!ruleOk(r, Where::current())) {
         return;
     }
     Matrix& target = varRuleDisabled[r] != 0 ? varInteractionConstantsBCK : varInteractionConstants;
@@ -396,7 +446,7 @@ void LatticeModel::setInteractionParams(int r, double p) {
 
 void LatticeModel::setInteractionRuleDisabled(int r, int value) {
     const UiLock hold(*this);
-    if (!isRule(r)) {
+    if (!ruleOk(r, Where::current()) || !precondition(isFlag(value), "disabled flag 0 or 1")) {
         return;
     }
     varRuleDisabled[r] = value;
@@ -446,35 +496,44 @@ int LatticeModel::getRuleFacNum(int r) const {
     return ruleField(varRuleFacNumAndType, r, 0);
 }
 void LatticeModel::setRuleFacNum(int r, int v) {
-    setRuleField(varRuleFacNumAndType, r, v, 0);
+    if (precondition(v >= 0 && v <= 8, "facilitation count 0..8")) {
+        setRuleField(varRuleFacNumAndType, r, v, 0);
+    }
 }
 int LatticeModel::getRuleFacPixel(int r) const {
     return ruleField(varRuleFacNumAndType, r, 1);
 }
 void LatticeModel::setRuleFacPixel(int r, int v) {
-    setRuleField(varRuleFacNumAndType, r, v, 1);
+    const UiLock hold(*this);
+    if (precondition(isTypeOrNone(v), "facilitation pixel type -1 or a pixel type in use")) {
+        setRuleField(varRuleFacNumAndType, r, v, 1);
+    }
 }
 int LatticeModel::getRuleDisabled(int r) const {
     return ruleField(varRuleDisabled, r);
 }
 void LatticeModel::setRuleDisabled(int r, int v) {
-    setRuleField(varRuleDisabled, r, v);
+    if (precondition(isFlag(v), "disabled flag 0 or 1")) {
+        setRuleField(varRuleDisabled, r, v);
+    }
 }
 int LatticeModel::getRuleIgnoreEnergy(int r) const {
     return ruleField(varRuleIgnoreEnergy, r);
 }
 void LatticeModel::setRuleIgnoreEnergy(int r, int v) {
-    setRuleField(varRuleIgnoreEnergy, r, v);
+    if (precondition(isFlag(v), "ignore-energy flag 0 or 1")) {
+        setRuleField(varRuleIgnoreEnergy, r, v);
+    }
 }
 
-double LatticeModel::matrixEntry(const Matrix& matrix, int a, int b) const {
+double LatticeModel::matrixEntry(const Matrix& matrix, int a, int b, const Where& where) const {
     const UiLock hold(*this);
-    return isTypeSlot(a) && isTypeSlot(b) ? matrix[a][b] : 0.0;
+    return typeSlotOk(a, where) && typeSlotOk(b, where) ? matrix[a][b] : 0.0;
 }
 
-void LatticeModel::setSymmetricEntry(Matrix& matrix, int a, int b, double v) {
+void LatticeModel::setSymmetricEntry(Matrix& matrix, int a, int b, double v, const Where& where) {
     const UiLock hold(*this);
-    if (isTypeSlot(a) && isTypeSlot(b)) {
+    if (typeSlotOk(a, where) && typeSlotOk(b, where)) {
         matrix[a][b] = v;
         matrix[b][a] = v;
     }
@@ -494,13 +553,13 @@ void LatticeModel::setPixelIntConstantBCK(int a, int b, double v) {
 }
 
 int LatticeModel::getAccessibleRuleCount(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varAccessibleRulesForSiteIDCount[t] : 0;
+    return typeField(varAccessibleRulesForSiteIDCount, t);
 }
 
 int LatticeModel::getAccessibleRule(int t, int k) const {
     const UiLock hold(*this);
-    if (!isTypeSlot(t) || k < 0 || k >= varAccessibleRulesForSiteIDCount[t]) {
+    if (!typeSlotOk(t, Where::current()) ||
+        !precondition(k >= 0 && k < varAccessibleRulesForSiteIDCount[t], "an entry of the list")) {
         return -1;
     }
     return varAccessibleRulesForSiteID[t][k];
@@ -510,12 +569,13 @@ int LatticeModel::getAccessibleRule(int t, int k) const {
 
 double LatticeModel::getMobileHistory(int t, int i, int j) const {
     const UiLock hold(*this);
-    return isTypeSlot(t) && isSiteInUse(i, j) ? varMobileHistory[t][i][j] : 0.0;
+    return typeSlotOk(t, Where::current()) && precondition(isSiteInUse(i, j), "a site of the lattice")
+               ? varMobileHistory[t][i][j]
+               : 0.0;
 }
 
 double LatticeModel::getMobileHistoryMax(int t) const {
-    const UiLock hold(*this);
-    return isTypeSlot(t) ? varMobileHistoryMax[t] : 0.0;
+    return typeField(varMobileHistoryMax, t);
 }
 
 void LatticeModel::updateHistory() {
@@ -550,7 +610,8 @@ void LatticeModel::paintSite(int i, int j) {
     {
         const UiLock hold(*this);
         const int b = varPaintbrushColor;
-        if (!isSiteInUse(i, j) || !isTypeInUse(b)) {
+        if (!precondition(isSiteInUse(i, j), "a site of the lattice") ||
+            !precondition(isTypeInUse(b), "a paint type in use")) {
             return;
         }
         varSiteValues[i][j] = b;
@@ -687,6 +748,9 @@ void LatticeModel::setRedrawHook(std::function<void()> hook) {
 }
 
 void LatticeModel::requestRedraw() {
+    if (redrawsHeld_.load()) {
+        return;
+    }
     const std::lock_guard<std::mutex> hold(hookMutex_);
     if (redrawHook_) {
         redrawHook_();
@@ -726,7 +790,11 @@ void LatticeModel::sweepOnce() {
 }
 
 void LatticeModel::setSimulationSpeed(int s) {
-    varDelayAfterCycle.store(s);
+    {
+        const std::lock_guard<std::mutex> pause(pauseMutex_);
+        varDelayAfterCycle.store(s);
+    }
+    pauseWake_.notify_all();
 }
 
 void LatticeModel::stopLatticeModel() {
@@ -752,7 +820,18 @@ void LatticeModel::runLatticeModel() {
         runThread_.join();  // it has decided to exit and only returns
     }
     loopAlive_ = true;
-    runThread_ = std::thread([this] { runLoop(); });
+    try {
+        runThread_ = startLoopThread([this] { runLoop(); });
+    } catch (const std::system_error& error) {
+        // No loop runs: nothing may claim one does, and the next Run must try again.
+        loopAlive_ = false;
+        varMyState.store(ModelStateReady);
+        logLine(std::string("run loop not started: ") + error.what());
+    }
+}
+
+std::thread LatticeModel::startLoopThread(std::function<void()> body) {
+    return std::thread(std::move(body));
 }
 
 int64_t LatticeModel::pauseBound(int s) {
@@ -760,20 +839,70 @@ int64_t LatticeModel::pauseBound(int s) {
     return (INT64_C(10000000000) / speed) ^ 10;
 }
 
-void LatticeModel::pauseAfterSweep() {
-    // A counted spin, not a sleep: the only throttle of the simulation. The speed is read at
-    // every iteration so that a change shortens or lengthens the pause under way; the bound is
-    // recomputed only when it changes.
+int64_t LatticeModel::countedSpin(int64_t iterations) const {
+    // The pause as it ran before it became a wait, kept to time it: `iterations` turns of the
+    // loop, each reading the quit flag and the speed, a change of speed taking the new bound.
     int speed = varDelayAfterCycle.load(std::memory_order_relaxed);
-    int64_t bound = pauseBound(speed);
+    int64_t bound = iterations - 1;
     for (int64_t k = 0; k <= bound; ++k) {
         if (quit_.load(std::memory_order_relaxed)) {
-            return;
+            return k;
         }
         const int now = varDelayAfterCycle.load(std::memory_order_relaxed);
         if (now != speed) {
             speed = now;
             bound = pauseBound(speed);
+        }
+    }
+    return bound + 1;
+}
+
+double LatticeModel::spinIterationNanoseconds() const {
+    // Measured once per process, on the first pause: the best of a few runs leaves out time
+    // lost to preemption. A run cut short by quit or a speed change times too few turns to
+    // count, and a pause without any counted run measures again next time.
+    static std::atomic<double> measured{0.0};
+    if (const double known = measured.load(); known > 0.0) {
+        return known;
+    }
+    constexpr int64_t kIterations = int64_t{1} << 24;  // about 10 ms, so the clock is up to speed
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 5; ++run) {
+        const auto begin = std::chrono::steady_clock::now();
+        const int64_t made = countedSpin(kIterations);
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - begin;
+        if (made == kIterations) {
+            best = std::min(best, took.count() / static_cast<double>(made));
+        }
+    }
+    if (!std::isfinite(best)) {
+        return 1.0;  // this pause only; quit or a new speed usually ends it anyway
+    }
+    measured.store(best);
+    return best;
+}
+
+void LatticeModel::pauseAfterSweep() {
+    // Stands for a counted spin of pauseBound(s) + 1 iterations, the only throttle of the
+    // simulation, without occupying a core: a timed wait for as long as that spin would take.
+    // The speed is watched throughout, as the spin read it at every iteration: a change moves
+    // the end to where the spin with the new bound would have stopped, which may be now.
+    const auto start = std::chrono::steady_clock::now();
+    const double iterationNs = spinIterationNanoseconds();
+    std::unique_lock<std::mutex> hold(pauseMutex_);
+    for (;;) {
+        const int speed = varDelayAfterCycle.load();
+        const auto spin = std::chrono::nanoseconds(
+            static_cast<int64_t>(static_cast<double>(pauseBound(speed) + 1) * iterationNs));
+        if (std::chrono::steady_clock::now() >= start + spin) {
+            return;  // at full speed: no wait, no system call
+        }
+        const bool woken = pauseWake_.wait_until(hold, start + spin, [&] {
+            return quit_.load() || cutPause_ || varDelayAfterCycle.load() != speed;
+        });
+        if (!woken || quit_.load() || cutPause_) {
+            return;
         }
     }
 }

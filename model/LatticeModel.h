@@ -11,14 +11,23 @@
 // - A waiting UI caller is let in between two sweeps (uiWaiters_), so it waits one sweep at most.
 // - loopControl_ decides "loop exits" and "loop starts" together: at most one loop ever runs.
 // - quit_ ends the loop and its pause at once; the thread is joined before the model dies.
+// - The pause is a timed wait on pauseWake_ (under pauseMutex_), woken by quit, by a speed change
+//   and by rebuildWithoutRunLoop.
+//
+// Bad calls: an index or value outside what the operation accepts is a precondition (see
+// Precondition.h): a debug build stops with a message, a release build changes nothing and reads
+// 0 (or -1 for a missing list entry).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 
+#include "Precondition.h"
 #include "engine/f_LMlattice.h"
 
 namespace quorlith {
@@ -59,11 +68,17 @@ public:
     void initializeLatticeModel(int numTypes, int iMax, int jMax);
     /// Restarts the history of type t from the current lattice (1.0 where t is, else 0.0).
     void reinitHistory(int t);
+    /// Ends the run loop, cutting its pause short, and waits until its thread has returned; then
+    /// calls `build` with the model's lock held throughout, so that no sweep ever sees a system
+    /// half built. Redraw requests made inside `build` are dropped and one follows at the end.
+    /// The state is ModelStateReady unless `build` changes it; a later runLatticeModel starts a
+    /// new loop. UI thread, holding no UiLock (the loop needs the lock to finish its sweep).
+    void rebuildWithoutRunLoop(const std::function<void()>& build);
     /// Appends a pixel type with default properties and random colour; none beyond MaxPixelTypes.
     void addPixelType();
 
-    // ---- Lattice and pixel-type get/set (UI thread; out-of-range indices change nothing and
-    // read as 0) ----
+    // ---- Lattice and pixel-type get/set (UI thread). Type indices are slots 0..MaxPixelTypes-1;
+    // flags are 0 or 1; a masquerade-as type is -1 or a type in use. ----
 
     int getIMax() const;
     int getJMax() const;
@@ -93,10 +108,12 @@ public:
     double getPixelField(int t) const;
     void setPixelField(int t, double field);
 
-    // ---- Rule table (UI thread; r must be an existing rule) ----
+    // ---- Rule table (UI thread; r must be an existing rule; flags are 0 or 1, a facilitation
+    // count 0..8, a facilitation pixel type -1 or a type in use) ----
 
-    /// Appends a rule of `type` between ends A and B (-1: any type) and enters it into the lists.
-    /// Nothing happens beyond MaxRules rules or with an end that is not -1 or a type in use.
+    /// Appends a rule of `type` (0..3) between ends A and B (-1: any type) and enters it into the
+    /// lists. Nothing happens beyond MaxRules rules, with another type, or with an end that is not
+    /// -1 or a type in use.
     void makeNewRule(const std::string& name, int type, int A, int B);
     /// Removes rule r, renumbers every later rule, and for an interaction rule zeroes its pairs in
     /// the live matrix.
@@ -209,8 +226,12 @@ public:
     void setRedrawHook(std::function<void()> hook);
 
 protected:
-    /// Calls the redraw hook, if any.
+    /// Calls the redraw hook, if any (none while rebuildWithoutRunLoop builds).
     void requestRedraw();
+    /// Starts the run loop's thread; a failure throws std::system_error, as std::thread does.
+    virtual std::thread startLoopThread(std::function<void()> body);
+    /// UI callers waiting for the model's lock now (a diagnostic for tests). Any thread.
+    int waitingUiCallers() const { return uiWaiters_.load(); }
 
     /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
     static int64_t pauseBound(int s);
@@ -260,48 +281,65 @@ private:
     bool isRule(int r) const { return r >= 0 && r < varNumRules; }
     bool isSiteInUse(int i, int j) const { return i >= 0 && i < varImax && j >= 0 && j < varJmax; }
 
+    static bool isFlag(int v) { return v == 0 || v == 1; }
+    bool isTypeOrNone(int t) const { return t == -1 || isTypeInUse(t); }
+
     // Guarded field access: a read outside the table gives 0, a write outside it does nothing.
-    template <class T>
-    T typeField(const T (&field)[MaxPixelTypes], int t) const {
-        const UiLock hold(*this);
-        return isTypeSlot(t) ? field[t] : T{};
+    // `where` is the public operation that calls them, for the precondition's message.
+    using Where = std::source_location;
+    bool typeSlotOk(int t, const Where& where) const {
+        return precondition(isTypeSlot(t), "pixel type index 0..9", where);
+    }
+    bool ruleOk(int r, const Where& where) const {
+        return precondition(isRule(r), "an existing rule index", where);
     }
     template <class T>
-    void setTypeField(T (&field)[MaxPixelTypes], int t, const T& value) {
+    T typeField(const T (&field)[MaxPixelTypes], int t, const Where& where = Where::current()) const {
         const UiLock hold(*this);
-        if (isTypeSlot(t)) {
+        return typeSlotOk(t, where) ? field[t] : T{};
+    }
+    template <class T>
+    void setTypeField(T (&field)[MaxPixelTypes], int t, const T& value,
+                      const Where& where = Where::current()) {
+        const UiLock hold(*this);
+        if (typeSlotOk(t, where)) {
             field[t] = value;
         }
     }
     template <class T>
-    T ruleField(const T (&field)[MaxRules], int r) const {
+    T ruleField(const T (&field)[MaxRules], int r, const Where& where = Where::current()) const {
         const UiLock hold(*this);
-        return isRule(r) ? field[r] : T{};
+        return ruleOk(r, where) ? field[r] : T{};
     }
-    int ruleField(const int (&field)[MaxRules][2], int r, int k) const {
+    int ruleField(const int (&field)[MaxRules][2], int r, int k,
+                  const Where& where = Where::current()) const {
         const UiLock hold(*this);
-        return isRule(r) ? field[r][k] : 0;
+        return ruleOk(r, where) ? field[r][k] : 0;
     }
     template <class T>
-    void setRuleField(T (&field)[MaxRules], int r, const T& value) {
+    void setRuleField(T (&field)[MaxRules], int r, const T& value,
+                      const Where& where = Where::current()) {
         const UiLock hold(*this);
-        if (isRule(r)) {
+        if (ruleOk(r, where)) {
             field[r] = value;
         }
     }
-    void setRuleField(int (&field)[MaxRules][2], int r, int value, int k) {
+    void setRuleField(int (&field)[MaxRules][2], int r, int value, int k,
+                      const Where& where = Where::current()) {
         const UiLock hold(*this);
-        if (isRule(r)) {
+        if (ruleOk(r, where)) {
             field[r][k] = value;
         }
     }
 
     /// Red (0), green (1) or blue (2) of type t.
-    double colorComponent(int t, int c) const;
+    double colorComponent(int t, int c, const Where& where = Where::current()) const;
     using Matrix = double[MaxPixelTypes][MaxPixelTypes];
-    double matrixEntry(const Matrix& matrix, int a, int b) const;
+    double matrixEntry(const Matrix& matrix, int a, int b,
+                       const Where& where = Where::current()) const;
     /// Sets [a][b] and [b][a]: both matrices stay symmetric.
-    void setSymmetricEntry(Matrix& matrix, int a, int b, double v);
+    void setSymmetricEntry(Matrix& matrix, int a, int b, double v,
+                           const Where& where = Where::current());
 
     /// Calls f(a, b) for every pair rule r covers, with the number of types in use now.
     template <class F>
@@ -315,7 +353,13 @@ private:
     void updateHistory();
     void runLoop();
     void pauseAfterSweep();
+    /// The counted spin that the pause's length stands for; returns the iterations made.
+    int64_t countedSpin(int64_t iterations) const;
+    /// How long one iteration of countedSpin takes here, measured once per process.
+    double spinIterationNanoseconds() const;
     void lockForSweep();
+    /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
+    void endRunLoopAndWait();
 
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
@@ -325,6 +369,10 @@ private:
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
     std::atomic<bool> quit_{false};
+    std::mutex pauseMutex_;                  // taken to change what ends a pause, then notified
+    std::condition_variable pauseWake_;      // wakes the pause: quit, speed change, cutPause_
+    bool cutPause_ = false;                  // guarded by pauseMutex_
+    std::atomic<bool> redrawsHeld_{false};   // while rebuildWithoutRunLoop builds
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_
     std::atomic<int> activeLoops_{0};

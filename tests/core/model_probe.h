@@ -15,6 +15,7 @@ public:
     ~ModelProbe() override { shutdownRunLoop(); }
 
     using LatticeModel::pauseBound;
+    using LatticeModel::waitingUiCallers;
     using LatticeModel::varAccessibleRulesForSiteID;
     using LatticeModel::varAccessibleRulesForSiteIDCount;
     using LatticeModel::varHistoryPersistenceConst;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "model_probe.h"
 
@@ -122,40 +127,132 @@ TEST(ModelStateTest, AddPixelTypeDefaultsAndCapacity) {
     EXPECT_EQ(m.getNumPixelTypes(), MaxPixelTypes);
 }
 
-TEST(ModelStateTest, CallsBeyondCapacitiesChangeNothing) {
+/// A model built inside a buffer whose guard regions before and after it hold a pattern, so that
+/// a write outside its arrays shows in the buffer's bytes even where it would land beyond the
+/// object: the farthest one tried, reinitHistory(12), would land 1.5 MB past the history.
+class GuardedModel {
+public:
+    GuardedModel() : bytes_(new std::byte[kSize]) {
+        std::memset(bytes_.get(), 0xA5, kSize);
+        model_ = new (bytes_.get() + kGuard) ModelProbe();
+    }
+    ~GuardedModel() { model_->~ModelProbe(); }
+    GuardedModel(const GuardedModel&) = delete;
+    GuardedModel& operator=(const GuardedModel&) = delete;
+
+    ModelProbe& model() { return *model_; }
+    /// Every byte of the guards and of the model object.
+    std::vector<std::byte> image() const { return {bytes_.get(), bytes_.get() + kSize}; }
+
+private:
+    static constexpr std::size_t kGuard = std::size_t{4} << 20;  // a multiple of any alignment
+    static constexpr std::size_t kSize = 2 * kGuard + sizeof(ModelProbe);
+    std::unique_ptr<std::byte[]> bytes_;
+    ModelProbe* model_ = nullptr;
+};
+
+struct BadCall {
+    const char* label;
+    void (*call)(ModelProbe&);
+    const char* operation;  ///< what the precondition's message names
+};
+
+// A 2-type 3 x 3 system with one flip rule and the paint type 5, not in use.
+const BadCall kBadCalls[] = {
+    {"ElevenTypes", [](ModelProbe& m) { m.initializeLatticeModel(11, 3, 3); }, "initialize"},
+    {"NoTypes", [](ModelProbe& m) { m.initializeLatticeModel(0, 3, 3); }, "initialize"},
+    {"NegativeTypeCount", [](ModelProbe& m) { m.initializeLatticeModel(-2, 3, 3); }, "initialize"},
+    {"SideZero", [](ModelProbe& m) { m.initializeLatticeModel(2, 0, 3); }, "initialize"},
+    {"Side257", [](ModelProbe& m) { m.initializeLatticeModel(-1, 3, 257); }, "initialize"},
+    {"SiteTypeNotInUse", [](ModelProbe& m) { m.setSiteValue(1, 1, 2); }, "setSiteValue"},
+    {"SiteTypeNegative", [](ModelProbe& m) { m.setSiteValue(1, 1, -1); }, "setSiteValue"},
+    {"SiteBeyondLattice", [](ModelProbe& m) { m.setSiteValue(3, 0, 1); }, "setSiteValue"},
+    {"SiteBeforeLattice", [](ModelProbe& m) { m.setSiteValue(0, -1, 1); }, "setSiteValue"},
+    {"NameOfSlot10", [](ModelProbe& m) { m.setPixelName(10, "x"); }, "setPixelName"},
+    {"FieldOfSlotMinus1", [](ModelProbe& m) { m.setPixelField(-1, 3.0); }, "setPixelField"},
+    {"ColourOfSlot10", [](ModelProbe& m) { m.setPixelColor(10, 1, 1, 1); }, "setPixelColor"},
+    {"AlphaOfSlotMinus1", [](ModelProbe& m) { m.setPixelAlpha(-1, 0.5); }, "setPixelAlpha"},
+    {"PersistenceOfSlot12",
+     [](ModelProbe& m) { m.setPixelPersistence(12, 0.5); }, "setPixelPersistence"},
+    {"ImmobileTwo", [](ModelProbe& m) { m.setPixelImmobile(0, 2); }, "setPixelImmobile"},
+    {"ImmobileMinus1", [](ModelProbe& m) { m.setPixelImmobile(0, -1); }, "setPixelImmobile"},
+    {"ImmobileOfSlot10", [](ModelProbe& m) { m.setPixelImmobile(10, 1); }, "setPixelImmobile"},
+    {"MasqueradeAsTypeNotInUse",
+     [](ModelProbe& m) { m.setPixelMasqueradeAs(0, 2); }, "setPixelMasqueradeAs"},
+    {"MasqueradeBelowNone",
+     [](ModelProbe& m) { m.setPixelMasqueradeAs(0, -2); }, "setPixelMasqueradeAs"},
+    {"HistoryOfSlot12", [](ModelProbe& m) { m.reinitHistory(12); }, "reinitHistory"},
+    {"HistoryOfSlotMinus1", [](ModelProbe& m) { m.reinitHistory(-1); }, "reinitHistory"},
+    {"RuleTypeFour", [](ModelProbe& m) { m.makeNewRule("x", 4, 0, 1); }, "makeNewRule"},
+    {"RuleTypeMinus1", [](ModelProbe& m) { m.makeNewRule("x", -1, 0, 1); }, "makeNewRule"},
+    {"RuleEndNotInUse", [](ModelProbe& m) { m.makeNewRule("x", 0, 2, 1); }, "makeNewRule"},
+    {"RuleEndBelowAny", [](ModelProbe& m) { m.makeNewRule("x", 1, 0, -2); }, "makeNewRule"},
+    {"ParamOfRule1", [](ModelProbe& m) { m.setRuleParam(1, 1.0); }, "setRuleParam"},
+    {"NameOfRuleMinus1", [](ModelProbe& m) { m.setRuleName(-1, "x"); }, "setRuleName"},
+    {"DisabledTwo", [](ModelProbe& m) { m.setRuleDisabled(0, 2); }, "setRuleDisabled"},
+    {"IgnoreEnergyMinus1",
+     [](ModelProbe& m) { m.setRuleIgnoreEnergy(0, -1); }, "setRuleIgnoreEnergy"},
+    {"InteractionDisabledTwo",
+     [](ModelProbe& m) { m.setInteractionRuleDisabled(0, 2); }, "setInteractionRuleDisabled"},
+    {"InteractionDisabledOfRule3",
+     [](ModelProbe& m) { m.setInteractionRuleDisabled(3, 1); }, "setInteractionRuleDisabled"},
+    {"FacNumNine", [](ModelProbe& m) { m.setRuleFacNum(0, 9); }, "setRuleFacNum"},
+    {"FacNumMinus1", [](ModelProbe& m) { m.setRuleFacNum(0, -1); }, "setRuleFacNum"},
+    {"FacPixelNotInUse", [](ModelProbe& m) { m.setRuleFacPixel(0, 2); }, "setRuleFacPixel"},
+    {"FacPixelBelowAny", [](ModelProbe& m) { m.setRuleFacPixel(0, -2); }, "setRuleFacPixel"},
+    {"DeleteRule1", [](ModelProbe& m) { m.delRule(1); }, "delRule"},
+    {"DeleteRuleMinus1", [](ModelProbe& m) { m.delRule(-1); }, "delRule"},
+    {"ConstantsOfRule5", [](ModelProbe& m) { m.setInteractionParams(5, 1.0); },
+     "setInteractionParams"},
+    {"ListOfSlot10", [](ModelProbe& m) { m.delRuleFromSiteList(0, 10); }, "delRuleFromSiteList"},
+    {"LiveConstantRow10",
+     [](ModelProbe& m) { m.setPixelIntConstant(10, 0, 1.0); }, "setPixelIntConstant"},
+    {"LiveConstantColumn10",
+     [](ModelProbe& m) { m.setPixelIntConstant(0, 10, 2.0); }, "setPixelIntConstant"},
+    {"BackupConstantRowMinus1",
+     [](ModelProbe& m) { m.setPixelIntConstantBCK(-1, 9, 1.0); }, "setPixelIntConstantBCK"},
+    {"PaintTypeNotInUse", [](ModelProbe& m) { m.paintSite(0, 0); }, "paintSite"},
+    {"PaintBeyondLattice", [](ModelProbe& m) { m.paintSite(4, 0); }, "paintSite"},
+};
+
+TEST(ModelPreconditionDeathTest, BadCallsStopADebugBuildAndChangeNothingInRelease) {
+    GuardedModel guarded;
+    ModelProbe& m = guarded.model();
+    m.initializeLatticeModel(2, 3, 3);
+    m.makeNewRule("flip", RuleIrreversibleFlip, 0, 1);
+    m.setPaintbrushColor(5);
+    for (const BadCall& bad : kBadCalls) {
+        const std::vector<std::byte> before = guarded.image();
+        EXPECT_DEBUG_DEATH(bad.call(m), std::string("precondition of .*") + bad.operation)
+            << bad.label;
+        EXPECT_TRUE(guarded.image() == before) << bad.label << " changed a byte";
+    }
+}
+
+TEST(ModelPreconditionDeathTest, BadReadsStopADebugBuildAndReadAsZeroInRelease) {
     const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
     ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 3, 3);
-    const int before = m.getSiteValue(1, 1);
-    const struct {
-        const char* what;
-        int n, iMax, jMax;
-    } creations[] = {{"eleven types", 11, 3, 3},
-                     {"no types", 0, 3, 3},
-                     {"side 0", 2, 0, 3},
-                     {"side 257", 2, 3, 257},
-                     {"negative count", -2, 3, 3}};
-    for (const auto& c : creations) {
-        m.initializeLatticeModel(c.n, c.iMax, c.jMax);
-        EXPECT_EQ(m.getIMax(), 3) << c.what;
-        EXPECT_EQ(m.getNumPixelTypes(), 2) << c.what;
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getPixelName(10), ""), "getPixelName");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getPixelField(-1), 0.0), "getPixelField");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getSiteValue(0, 3), 0), "getSiteValue");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getMobileHistory(0, 3, 0), 0.0), "getMobileHistory");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getRuleParam(0), 0.0), "getRuleParam");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getRulePixelB(0), 0), "getRulePixelB");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getPixelIntConstant(0, 10), 0.0), "getPixelIntConstant");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getAccessibleRule(0, 0), -1), "getAccessibleRule");
+}
+
+TEST(ModelStateTest, AFullRuleTableTakesNoMoreRules) {
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
+    m.initializeLatticeModel(2, 3, 3);
+    for (int r = 0; r < MaxRules; ++r) {
+        m.makeNewRule("swap", RuleSwap, 0, -1);
     }
-    m.setSiteValue(1, 1, 2);
-    m.setSiteValue(1, 1, -1);
-    m.setSiteValue(3, 0, 1);
-    m.setSiteValue(-1, 0, 1);
-    EXPECT_EQ(m.getSiteValue(1, 1), before);
-    m.setPixelName(10, "x");
-    m.setPixelField(-1, 3.0);
-    EXPECT_EQ(m.getPixelName(10), "");
-    EXPECT_EQ(m.getPixelField(-1), 0.0);
-    m.reinitHistory(12);
-    m.setRuleParam(0, 1.0);
-    EXPECT_EQ(m.getRuleParam(0), 0.0);
-    m.delRule(0);
-    EXPECT_EQ(m.getNumRules(), 0);
-    m.setPixelIntConstant(10, 0, 1.0);
-    EXPECT_EQ(m.getPixelIntConstant(0, 9), 0.0);
+    EXPECT_DEBUG_DEATH(m.makeNewRule("one more", RuleSwap, 0, -1), "makeNewRule");
+    EXPECT_EQ(m.getNumRules(), MaxRules);
+    EXPECT_EQ(m.getAccessibleRuleCount(0), MaxRules);
 }
 
 TEST(ModelStateTest, SetSiteValueLeavesHistoryUntilReinit) {
@@ -203,11 +300,6 @@ TEST(ModelStateTest, PaintingShowsTheBrushTypeAtFullStrength) {
     EXPECT_EQ(m.getMobileHistory(1, 1, 3), 0.0);
     EXPECT_EQ(m.redraws(), before + 1);
 
-    m.setPaintbrushColor(5);
-    m.paintSite(0, 0);
-    m.setPaintbrushColor(1);
-    m.paintSite(4, 0);
-    EXPECT_EQ(m.redraws(), before + 1) << "a brush type or site outside the system paints nothing";
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 // The run loop on its own thread: stopping, restarting, quitting, speed and fairness.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "model_probe.h"
 #include "sample_systems.h"
@@ -63,32 +71,62 @@ TEST(RunLoopTest, PauseBound) {
     EXPECT_EQ(ModelProbe::pauseBound(-7), ModelProbe::pauseBound(1));
 }
 
-TEST(RunLoopTest, RunsSweepsAndStopsAfterTheCurrentOne) {
+TEST(RunLoopTest, StopEndsTheLoopAfterTheCurrentSweep) {
     auto m = runningIsing(INT_MAX);
     m->runLatticeModel();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     ASSERT_TRUE(waitFor([&] { return m->sweeps() > 5; }));
     m->stopLatticeModel();
     EXPECT_EQ(m->getState(), ModelStateReady);
-    m->shutdownRunLoop();
+    // Without quitting: Stop alone must end the loop.
+    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; })) << "the loop went on";
     const int after = m->sweeps();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(m->sweeps(), after);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(m->sweeps(), after) << "no sweep after the loop ended";
     EXPECT_EQ(m->getState(), ModelStateReady);
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
     EXPECT_EQ(m->getSweepCount(), after);  // one redraw request per sweep
 }
 
+/// How many raw values the random source has given since `start` was copied from it: the
+/// position in start's sequence of the values that `now` gives next. -1 if not within `most`.
+long drawsBetween(Ran0 start, Ran0 now, long most) {
+    constexpr int kProbe = 16;
+    std::vector<uint32_t> ahead(kProbe);
+    for (uint32_t& value : ahead) {
+        value = now.nextRaw();
+    }
+    std::vector<uint32_t> sequence;
+    for (long k = 0; k < most + kProbe; ++k) {
+        sequence.push_back(start.nextRaw());
+    }
+    const auto found = std::search(sequence.begin(), sequence.end(), ahead.begin(), ahead.end());
+    return found == sequence.end() ? -1 : found - sequence.begin();
+}
+
 TEST(RunLoopTest, StopDuringASweepEndsItEarly) {
-    // A pause long enough that the loop would not come back by itself; stop lands mid-sweep.
-    auto m = built(samples::buildManyRules, 254, INT_MAX);
-    m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() >= 1; }));
-    m->stopLatticeModel();
-    const int atStop = m->sweeps();
-    ASSERT_TRUE(waitFor([&] { return m->peakConcurrentRunLoops() == 1; }));
-    m->shutdownRunLoop();
-    EXPECT_LE(m->sweeps(), atStop + 1) << "at most the interrupted sweep's redraw follows";
+    // Without rules every update attempt draws exactly two values, its site's indices, so the
+    // draws tell how many attempts the loop made: a whole number of sweeps unless one ended
+    // early. Stop lands in a sweep in most rounds, since the loop spends most of its time there.
+    auto m = std::make_unique<CountingModel>();
+    m->initializeLatticeModel(1, 254, 254);
+    m->setSimulationSpeed(INT_MAX);
+    const long attemptsPerSweep = 254 * 254 + 1;
+    bool endedEarly = false;
+    for (int round = 0; round < 20 && !endedEarly; ++round) {
+        m->built();
+        const Ran0 start = fRan0Source();
+        m->runLatticeModel();
+        ASSERT_TRUE(waitFor([&] { return m->sweeps() >= 2; }));
+        m->stopLatticeModel();
+        ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+        const long sweeps = m->sweeps();
+        const long draws = drawsBetween(start, fRan0Source(), 2 * sweeps * attemptsPerSweep);
+        ASSERT_GE(draws, 2 * (sweeps - 1) * attemptsPerSweep) << "round " << round;
+        ASSERT_EQ(draws % 2, 0);
+        endedEarly = draws < 2 * sweeps * attemptsPerSweep;
+    }
+    EXPECT_TRUE(endedEarly) << "in 20 rounds no sweep was cut short by Stop";
 }
 
 TEST(RunLoopTest, StopThenRunAtOnceKeepsOneLoopRunning) {
@@ -147,18 +185,80 @@ TEST(RunLoopTest, RaisingTheSpeedShortensThePauseUnderWay) {
     EXPECT_TRUE(waitFor([&] { return m->sweeps() > 3; }, kShorterThanAPause));
 }
 
-TEST(RunLoopTest, UiCallsWaitForAtMostOneSweepAtFullSpeed) {
-    auto m = built(samples::buildManyRules, 254, INT_MAX);
-    m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));
-    int worst = 0;
-    for (int k = 0; k < 100; ++k) {
-        const int before = m->sweeps();
-        (void)m->getSiteValue(k % 254, 3);
-        worst = std::max(worst, m->sweeps() - before);
+/// The processors this process may use, and the first of them alone.
+struct Processors {
+    cpu_set_t allowed;
+    cpu_set_t first;
+    Processors() {
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        int k = 0;
+        while (!CPU_ISSET(k, &allowed)) {
+            ++k;
+        }
+        CPU_ZERO(&first);
+        CPU_SET(k, &first);
     }
-    // The sweep under way may finish, and its redraw may be counted after the call returns.
-    EXPECT_LE(worst, 2);
+};
+
+TEST(RunLoopTest, AUiCallerWaitingAtTheEndOfASweepGetsInBeforeTheNext) {
+    // One type that keeps every site, persistence 1: a site's history is 1 plus the sweeps done,
+    // and it is updated under the lock. At the end of some sweeps the loop itself, from its
+    // redraw request, holds the lock until a UI caller waits for it, then lets go and carries
+    // on at full speed. The caller must get in before the loop's next sweep. It is woken on the
+    // loop's processor at the lowest priority, so that it gets in only if the loop lets it: a
+    // woken caller on another core, or one that preempts the loop, often wins by itself.
+    auto m = std::make_unique<CountingModel>();
+    m->initializeLatticeModel(1, 128, 128);
+    m->setPixelPersistence(0, 1.0);
+    m->reinitHistory(0);
+    m->setSimulationSpeed(INT_MAX);
+    const Processors processors;
+    constexpr int kRounds = 6;
+    std::atomic<int> round{0};
+    std::atomic<int> sweepsSeen[kRounds + 1];
+    for (auto& seen : sweepsSeen) {
+        seen.store(-1);
+    }
+    std::thread caller([&] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+        for (int r = 1; r <= kRounds; ++r) {
+            while (round.load() < r) {
+                std::this_thread::yield();
+            }
+            {
+                const LatticeModel::UiLock hold(*m);
+                sweepsSeen[r].store(static_cast<int>(m->getMobileHistory(0, 0, 0)) - 1);
+            }
+            pthread_setaffinity_np(pthread_self(), sizeof processors.allowed, &processors.allowed);
+        }
+    });
+    std::atomic<int> redraws{0};
+    m->setRedrawHook([&] {
+        const int done = redraws.fetch_add(1) + 1;
+        if (done == 1) {
+            pthread_setaffinity_np(pthread_self(), sizeof processors.first, &processors.first);
+        }
+        if (done % 3 != 0 || done / 3 > kRounds) {
+            return;
+        }
+        const LatticeModel::UiLock hold(*m);
+        round.store(done / 3);
+        // Sleeping, not yielding, leaves the loop's place in the scheduler as it was.
+        while (m->waitingUiCallers() == 0) {
+            std::this_thread::sleep_for(50us);
+        }
+        pthread_setaffinity_np(caller.native_handle(), sizeof processors.first, &processors.first);
+    });
+    m->runLatticeModel();
+    EXPECT_TRUE(waitFor([&] { return sweepsSeen[kRounds].load() >= 0; }));
+    m->shutdownRunLoop();
+    round.store(kRounds);  // releases a caller still waiting for its round
+    caller.join();
+    m->setRedrawHook({});
+    for (int r = 1; r <= kRounds; ++r) {
+        EXPECT_EQ(sweepsSeen[r].load(), 3 * r) << "round " << r << ": the loop swept first";
+    }
 }
 
 TEST(RunLoopTest, ANoRuleSystemRunsWithoutChanging) {

@@ -40,7 +40,7 @@ void expectWithinLimits(const LatticeModel& m) {
         ASSERT_TRUE(m.getRulePixelA(r) >= -1 && m.getRulePixelA(r) < n);
         ASSERT_TRUE(m.getRulePixelB(r) >= -1 && m.getRulePixelB(r) < n);
         ASSERT_TRUE(m.getRuleFacNum(r) >= 0 && m.getRuleFacNum(r) <= 8);
-        ASSERT_TRUE(m.getRuleFacPixel(r) >= 0 && m.getRuleFacPixel(r) < n);
+        ASSERT_TRUE(m.getRuleFacPixel(r) >= -1 && m.getRuleFacPixel(r) < n);
     }
 }
 
@@ -146,7 +146,10 @@ TEST(SystemFileReaderFuzz, MutatedFilesAreRefusedOrOpenedWithinTheLimits) {
             ASSERT_EQ(writeSystemText(*again).text, written.text);
             model->sweepOnce();
             expectWithinLimits(*model);
-            EXPECT_TRUE(log.lines().empty());
+            // At most the one warning about ignored text.
+            EXPECT_EQ(log.lines(), outcome.warning.empty()
+                                       ? std::vector<std::string>{}
+                                       : std::vector<std::string>{outcome.warning});
         } else {
             ++refused;
             ASSERT_EQ(log.lines().size(), 1u);

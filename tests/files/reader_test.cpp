@@ -1,6 +1,10 @@
 // The reader: files become the current system exactly, and every bad file is refused whole.
 
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <climits>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +146,9 @@ TEST(SystemFileReader, ReadsCrlfFilesWithTheReturnInEachName) {
         text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     auto model = std::make_unique<LatticeModel>();
+    LogCapture log;
     ASSERT_TRUE(readSystemText(text, *model).opened);
+    EXPECT_TRUE(log.lines().empty()) << "a carriage return after a number is white space";
     EXPECT_EQ(model->getPixelName(0), "Vacancy\r");
     EXPECT_EQ(model->getRuleName(0), "Bond\r");
     EXPECT_EQ(model->getPixelColorB(1), 0.75);
@@ -157,11 +163,88 @@ TEST(SystemFileReader, IgnoresTextAfterNumbersAndLinesAfterTheLastRule) {
     lines.push_back("anything at all");
     lines.push_back("");
     auto model = std::make_unique<LatticeModel>();
-    ASSERT_TRUE(readSystemText(joinLines(lines), *model).opened);
+    LogCapture log;
+    const ReadOutcome outcome = readSystemText(joinLines(lines), *model);
+    ASSERT_TRUE(outcome.opened);
+    const std::string warning =
+        "system file opened, ignoring 2 lines after the last rule and the text after the number "
+        "on 3 lines";
+    EXPECT_EQ(outcome.warning, warning);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{warning});
     EXPECT_EQ(model->getIMax(), 2);
     EXPECT_EQ(model->getNumRules(), 1);
     EXPECT_EQ(model->getRuleParam(0), -1.5);
     EXPECT_EQ(writeSystemText(*model).text, workedExampleText());
+}
+
+TEST(SystemFileReader, OneIgnoredLineIsNamedInTheSingular) {
+    auto model = std::make_unique<LatticeModel>();
+    LogCapture log;
+    EXPECT_EQ(readSystemText(workedExampleText() + "\n", *model).warning,
+              "system file opened, ignoring 1 line after the last rule");
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(SystemFileReader, AFacilitationTypeOfAnyCountsAsTheModelCycleDoes) {
+    std::vector<std::string> lines = splitLines(workedExampleText());
+    lines.back() = "-1";
+    auto model = std::make_unique<LatticeModel>();
+    ASSERT_TRUE(readSystemText(joinLines(lines), *model).opened);
+    EXPECT_EQ(model->getRuleFacPixel(0), -1);
+    EXPECT_EQ(writeSystemText(*model).text, joinLines(lines));
+}
+
+TEST(SystemFileReader, RefusesAFileLargerThanAnySystemBeforeReadingIt) {
+    TempDir dir;
+    const auto huge = dir / "huge.quorlith";
+    writeFileText(huge, workedExampleText());
+    std::filesystem::resize_file(huge, kMaxSystemFileBytes + 1);  // sparse: nothing is written
+    auto model = std::make_unique<LatticeModel>();
+    buildWorkedExample(*model);
+    const ModelSnapshot before = snapshotOf(*model);
+    LogCapture log;
+    const ReadOutcome outcome = openSystemFile(huge, *model);
+    EXPECT_FALSE(outcome.opened);
+    const std::string reason = "the file is larger than 67108864 bytes, more than any system "
+                               "needs (67108865 bytes or more)";
+    EXPECT_EQ(outcome.reason, reason);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"system file refused: " + reason});
+    EXPECT_EQ(snapshotOf(*model), before);
+
+    // At the bound the file is read: its NUL bytes form one line after the last rule.
+    std::filesystem::resize_file(huge, kMaxSystemFileBytes);
+    EXPECT_EQ(openSystemFile(huge, *model).warning,
+              "system file opened, ignoring 1 line after the last rule");
+}
+
+TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
+    TempDir dir;
+    writeFileText(dir / "we.quorlith", workedExampleText());
+    auto model = std::make_unique<LatticeModel>();
+    samples::buildIsing(*model, 64);
+    std::atomic<int> redraws{0};
+    model->setRedrawHook([&redraws] { redraws.fetch_add(1); });
+    model->setSimulationSpeed(1);  // a pause of seconds follows the first sweep
+    for (int round = 0; round < 3; ++round) {
+        const int before = redraws.load();
+        model->runLatticeModel();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (redraws.load() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(model->activeRunLoops(), 1) << "the first sweep is done, its pause under way";
+        ASSERT_TRUE(openSystemFile(dir / "we.quorlith", *model).opened);
+        EXPECT_EQ(model->activeRunLoops(), 0) << "the loop has returned, its pause cut short";
+        EXPECT_EQ(model->getState(), ModelStateReady);
+        EXPECT_EQ(writeSystemText(*model).text, workedExampleText()) << "no sweep afterwards";
+        EXPECT_EQ(model->getMobileHistory(1, 0, 1), 1.0) << "no history update afterwards";
+    }
+    model->setSimulationSpeed(INT_MAX);
+    model->runLatticeModel();
+    EXPECT_EQ(model->getState(), ModelStateRunning) << "a new loop starts after an open";
+    model->shutdownRunLoop();
+    model->setRedrawHook({});
+    EXPECT_EQ(model->peakConcurrentRunLoops(), 1);
 }
 
 TEST(SystemFileReader, ReadsAFileWithoutTheFinalLineFeed) {
@@ -276,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 33: rule 0 parameter: not a finite number"},
         Malformed{"FacNumNine", 34, "9", -1,
                   "line 34: rule 0 facilitation count: 9 is outside 0..8"},
-        Malformed{"FacPixelAny", 35, "-1", -1,
-                  "line 35: rule 0 facilitation pixel type: -1 is outside 0..1"},
+        Malformed{"FacPixelBelowAny", 35, "-2", -1,
+                  "line 35: rule 0 facilitation pixel type: -2 is outside -1..1"},
         Malformed{"CutInLattice", 0, "", 5,
                   "line 6: site (1, 0): missing, the file ends before it"},
         Malformed{"CutInPixelType", 0, "", 20,

@@ -1,0 +1,14 @@
+#include "Precondition.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorlith {
+
+void preconditionBroken(const char* what, const std::source_location& where) {
+    std::fprintf(stderr, "quorlith: precondition of %s broken: %s\n", where.function_name(), what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace quorlith

@@ -28,15 +28,7 @@ void LatticeSnapshot::capture(int modelState, int latticeI, int latticeJ, int ty
     }
 }
 
-namespace {
-
-uint8_t toByte(double v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-}
-
-}  // namespace
-
-void composeCells(const LatticeSnapshot& snapshot, CellPicture& out) {
+void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
     const int iMax = snapshot.iMax;
     const int jMax = snapshot.jMax;
     out.width = iMax;
@@ -61,9 +53,9 @@ void composeCells(const LatticeSnapshot& snapshot, CellPicture& out) {
             const double g = snapshot.color[t][1];
             const double b = snapshot.color[t][2];
             for (int j = 0; j < jMax; ++j) {
-                // Clamped as a GL colour is; NaN (no maximum yet) counts as clear.
-                double a = h[j] / max * opacity;
-                a = a > 0.0 ? std::min(a, 1.0) : 0.0;
+                // Clamped as a GL colour is; NaN (no maximum yet) counts as clear. Written
+                // without branches, so that the loop vectorises.
+                const double a = std::max(0.0, std::min(h[j] / max * opacity, 1.0));
                 red[j] = red[j] * (1.0 - a) + r * a;
                 green[j] = green[j] * (1.0 - a) + g * a;
                 blue[j] = blue[j] * (1.0 - a) + b * a;
@@ -71,11 +63,11 @@ void composeCells(const LatticeSnapshot& snapshot, CellPicture& out) {
             }
         }
         for (int j = 0; j < jMax; ++j) {
-            uint8_t* texel = &out.rgba[(static_cast<size_t>(j) * iMax + i) * 4];
-            texel[0] = toByte(red[j]);
-            texel[1] = toByte(green[j]);
-            texel[2] = toByte(blue[j]);
-            texel[3] = toByte(1.0 - clear[j]);
+            float* cell = &out.rgba[(static_cast<size_t>(j) * iMax + i) * 4];
+            cell[0] = static_cast<float>(red[j]);
+            cell[1] = static_cast<float>(green[j]);
+            cell[2] = static_cast<float>(blue[j]);
+            cell[3] = static_cast<float>(1.0 - clear[j]);
         }
     }
 }
@@ -91,6 +83,111 @@ CellGeometry CellGeometry::forView(double viewWidth, double viewHeight, int iMax
     g.side = g.grid ? g.spacing - GridGap : g.spacing + Overlap;
     g.rows = 1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
     return g;
+}
+
+namespace {
+
+/// The pitch positions m (columns or rows of the drawing) whose cells hold a pixel centre c, in
+/// drawing order: count 0 in a grid line, 2 where one cell reaches into the next.
+struct Cover {
+    int first = 0;
+    int count = 0;
+    bool operator==(const Cover&) const = default;
+};
+
+Cover coverAt(double c, const CellGeometry& g) {
+    const double s = g.spacing;
+    const int m = static_cast<int>(std::floor(c / s));
+    if (g.grid) {
+        // Cell m spans [m s + gap, (m + 1) s).
+        return {m, c >= m * s + CellGeometry::GridGap ? 1 : 0};
+    }
+    // Cell m - 1 spans [(m - 1) s, m s + reach).
+    if (s >= CellGeometry::Overlap && m >= 1 && c < m * s + CellGeometry::Overlap) {
+        return {m - 1, 2};
+    }
+    return {m, 1};
+}
+
+/// Lays `layer` over `under`, both premultiplied.
+void layOver(float* under, const float* layer) {
+    const float through = 1.0F - layer[3];
+    for (int c = 0; c < 4; ++c) {
+        under[c] = layer[c] + through * under[c];
+    }
+}
+
+/// 0..1 to 0..255, rounded to nearest; out of range (and NaN) clamped.
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::max(0.0F, std::min(v, 1.0F)) * 255.0F + 0.5F);
+}
+
+}  // namespace
+
+void renderView(const CellColors& cells, double viewWidth, double viewHeight, int pixelWidth,
+                int pixelHeight, std::vector<uint8_t>& out) {
+    pixelWidth = std::max(0, pixelWidth);
+    pixelHeight = std::max(0, pixelHeight);
+    const size_t stride = static_cast<size_t>(pixelWidth) * 4;
+    out.resize(stride * pixelHeight);
+    const CellGeometry g = CellGeometry::forView(viewWidth, viewHeight, cells.width);
+    if (g.spacing <= 0.0 || cells.height <= 0 || pixelWidth == 0 || pixelHeight == 0) {
+        for (size_t k = 0; k < out.size(); k += 4) {
+            out[k] = out[k + 1] = out[k + 2] = 0;
+            out[k + 3] = 255;
+        }
+        return;
+    }
+    const int iMax = cells.width;
+    // A line of pixels takes each pixel from a palette of the line: black, each lattice column
+    // alone (1 + i), or a column laid over its left neighbour (1 + iMax + i). Which entry a pixel
+    // column takes is the same on every line.
+    const double pointsPerPixelX = viewWidth / pixelWidth;
+    std::vector<int> entry(pixelWidth);
+    for (int px = 0; px < pixelWidth; ++px) {
+        const Cover cover = coverAt((px + 0.5) * pointsPerPixelX, g);
+        const int i = (cover.first + cover.count - 1) % iMax;
+        entry[px] = cover.count == 0 ? 0 : cover.count == 1 ? 1 + i : 1 + iMax + i;
+    }
+    std::vector<float> folded(static_cast<size_t>(iMax) * 4);  // the line's cells, over its rows
+    std::vector<uint8_t> palette((1 + 2 * static_cast<size_t>(iMax)) * 4);
+    palette[3] = 255;  // black
+    // Pixel rows with the same cover are the same line: each distinct one is made once.
+    const double pointsPerPixelY = viewHeight / pixelHeight;
+    Cover previous{-1, -1};
+    for (int py = 0; py < pixelHeight; ++py) {
+        uint8_t* line = &out[py * stride];
+        const Cover rows = coverAt((py + 0.5) * pointsPerPixelY, g);
+        if (rows == previous) {
+            std::copy(line - stride, line, line);
+            continue;
+        }
+        previous = rows;
+        std::fill(folded.begin(), folded.end(), 0.0F);
+        for (int n = rows.first; n < rows.first + rows.count; ++n) {
+            const int j = n % cells.height;
+            for (int i = 0; i < iMax; ++i) {
+                layOver(&folded[static_cast<size_t>(i) * 4], cells.at(i, j));
+            }
+        }
+        for (int i = 0; i < iMax; ++i) {
+            const float* alone = &folded[static_cast<size_t>(i) * 4];
+            float pair[4];
+            std::copy(&folded[static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4],
+                      &folded[static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4] + 4, pair);
+            layOver(pair, alone);
+            uint8_t* one = &palette[(1 + static_cast<size_t>(i)) * 4];
+            uint8_t* two = &palette[(1 + static_cast<size_t>(iMax) + i) * 4];
+            for (int c = 0; c < 3; ++c) {
+                one[c] = toByte(alone[c]);
+                two[c] = toByte(pair[c]);
+            }
+            one[3] = two[3] = 255;
+        }
+        for (int px = 0; px < pixelWidth; ++px) {
+            std::copy_n(&palette[static_cast<size_t>(entry[px]) * 4], 4, line + px * 4);
+        }
+    }
 }
 
 }  // namespace quorlith

@@ -1,13 +1,20 @@
 #pragma once
 // The lattice picture without Qt or GL: a snapshot of what a frame draws, the colour of every
-// cell composed from it, and where the cells stand in a view.
+// cell composed from it, and the picture of a whole view, pixel by pixel.
 //
 // A cell's colour is its pixel types laid over each other in type order, each in its colour with
 // alpha = history / history maximum x opacity (clamped to 0..1, as a GL colour is). Every layer
 // uses "over" blending, so the stack of one cell collapses into one premultiplied colour and one
-// coverage: colour = sum of what shows through, coverage = 1 - product of (1 - alpha). Laid over
-// black the colour is the picture; the coverage lets a renderer lay one cell's stack over
-// another's where cells overlap.
+// coverage: colour = what shows of the layers, coverage = 1 - product of (1 - alpha). Over black
+// that colour is the picture; the coverage lays one cell's stack over another's where cells
+// overlap.
+//
+// In a view, cells stand on a pitch of s = view width / iMax points from the left and the bottom,
+// rows repeating the lattice upward to the top. Cells wider than 8 points leave a black line
+// 2 points wide to their left and below; narrower ones reach 1 point into their right and upper
+// neighbours, which are drawn after them, so where a neighbour is not opaque the earlier cell
+// shows through. A pixel shows the cells whose area holds its centre, in drawing order (columns
+// from the left, and in a column rows from the bottom).
 
 #include <cstdint>
 #include <vector>
@@ -39,21 +46,21 @@ struct LatticeSnapshot {
                  const double (&mobileHistoryMax)[MaxPixelTypes]);
 };
 
-/// One RGBA texel per site: premultiplied colour and coverage, 8 bits each. Texel (i, j) is at
-/// (j * width + i) * 4: rows run from the bottom of the lattice, as GL textures do.
-struct CellPicture {
+/// The composed stack of every cell: premultiplied red, green, blue and coverage, 0..1. Cell
+/// (i, j) is at (j * width + i) * 4.
+struct CellColors {
     int width = 0;   // iMax
     int height = 0;  // jMax
-    std::vector<uint8_t> rgba;
+    std::vector<float> rgba;
+
+    const float* at(int i, int j) const { return &rgba[(static_cast<size_t>(j) * width + i) * 4]; }
 };
 
 /// Composes every site of the snapshot's lattice into `out` (resized to fit; nothing is allocated
-/// when it already fits). A snapshot without a lattice gives an empty picture.
-void composeCells(const LatticeSnapshot& snapshot, CellPicture& out);
+/// when it already fits). A snapshot without a lattice gives no cells.
+void composeCells(const LatticeSnapshot& snapshot, CellColors& out);
 
-/// Where the cells stand in a view `viewWidth` x `viewHeight` points for a lattice iMax wide: the
-/// lattice fills the width, cells of side `spacing` on a pitch of `spacing` from the left and the
-/// bottom, rows repeating the lattice upward to the top of the view.
+/// Where the cells stand in a view `viewWidth` x `viewHeight` points for a lattice iMax wide.
 struct CellGeometry {
     /// Cells wider than this show a black grid between them; narrower ones overlap.
     static constexpr double GridThreshold = 8.0;  // points
@@ -74,5 +81,14 @@ struct CellGeometry {
 
     static CellGeometry forView(double viewWidth, double viewHeight, int iMax);
 };
+
+/// The picture of a view `viewWidth` x `viewHeight` points, `pixelWidth` x `pixelHeight` pixels
+/// (pixels per point alike on both axes), as opaque RGBA bytes with the bottom row first (as GL
+/// textures run). `out` is resized to fit. Without cells the picture is black.
+///
+/// Cells smaller than their 1-point reach (a lattice wider in sites than the view in points)
+/// are drawn side by side: each pixel shows the last cell drawn over its centre alone.
+void renderView(const CellColors& cells, double viewWidth, double viewHeight, int pixelWidth,
+                int pixelHeight, std::vector<uint8_t>& out);
 
 }  // namespace quorlith

@@ -26,6 +26,7 @@ stop_display() {
     fi
 }
 trap stop_display EXIT
+trap "exit 130" INT TERM
 start_display() {
     local number_file
     number_file=$(mktemp)

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -43,8 +44,8 @@ constexpr int SpeedSteps = 800;
 
 constexpr int InitialViewSide = 502;
 
-/// The plot of live densities, in points.
-constexpr int PlotHeight = 120;
+/// The plot of live densities never gets smaller than this, in points.
+constexpr int PlotMinimumHeight = 40;
 
 /// Gives a control its accessible name and its tooltip, and returns it.
 template <class W>
@@ -93,7 +94,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Quorlith"));
 
     view_ = new GraphicalLatticeModelGL(this);
-    described(view_, QStringLiteral("Lattice"),
+    described(view_.data(), QStringLiteral("Lattice"),
               QStringLiteral("The lattice: each site in its pixel type's colour, with fading "
                              "trails where types moved. Press and drag to paint sites."));
     controller_ = new MainViewController(this);
@@ -118,7 +119,20 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     controller_->awakeFromNib();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (view_ && view_->parent() != this) {
+        delete view_;
+    }
+}
+
+GraphicalLatticeModelGL& MainWindow::latticeView() const { return *view_; }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (view_ && view_->isWindow()) {
+        view_->close();
+    }
+    QWidget::closeEvent(event);
+}
 
 QSize MainWindow::sizeForView(int viewWidth, int viewHeight) {
     return {viewWidth + ViewLeftMargin + ControlColumnWidth,
@@ -443,7 +457,7 @@ void MainWindow::buildDensityPlot(QWidget* box) {
         new GraphicalPlot, QStringLiteral("Densities"),
         QStringLiteral("The fraction of sites of the two chosen types (0 at the bottom, 1 at the "
                        "top) over the latest 256 samples while the simulation runs."));
-    c.plotDensities->setMinimumHeight(PlotHeight);
+    c.plotDensities->setMinimumHeight(PlotMinimumHeight);
     c.listPlotTypeRed = described(new QComboBox, QStringLiteral("Red density type"),
                                   QStringLiteral("The pixel type whose density is drawn in red."));
     c.listPlotTypeGreen =
@@ -474,6 +488,9 @@ void MainWindow::buildControlColumn() {
     panels->addWidget(rules, 1);
     layout->addLayout(panels);
     layout->addWidget(newRule);
+    // The plot takes the room the panels leave; it sets no minimum, so that the window can still
+    // give the view the sizes the other panels allow.
+    densities->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     layout->addWidget(densities, 1);
 }
 

@@ -4,6 +4,7 @@
 // column on the right. It makes every control with its title, range, initial value, enabled state,
 // tooltip and accessible name, connects them to the controller, and starts the controller.
 
+#include <QPointer>
 #include <QWidget>
 
 namespace quorlith {
@@ -25,17 +26,21 @@ constexpr int MinViewSide = 252;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    /// Sized so that the view is 502 x 502, where the resolution slider counts sites exactly.
+    /// Sized so that the view is 502 wide, where the resolution slider counts sites exactly.
     explicit MainWindow(QWidget* parent = nullptr);
+    /// Destroys the view also while it is shown full screen (out of the window), which ends a
+    /// running simulation at once.
     ~MainWindow() override;
 
     MainViewController& controller() const { return *controller_; }
-    GraphicalLatticeModelGL& latticeView() const { return *view_; }
+    GraphicalLatticeModelGL& latticeView() const;
     /// The window size that gives the view `viewWidth` x `viewHeight`.
     static QSize sizeForView(int viewWidth, int viewHeight);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Closing the window closes a full-screen view with it, so that the application quits.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildSetupStrip();
@@ -48,7 +53,7 @@ private:
     void setInitialStates();
     void setTabOrder();
 
-    GraphicalLatticeModelGL* view_ = nullptr;
+    QPointer<GraphicalLatticeModelGL> view_;  // a child, but its own window while full screen
     MainViewController* controller_ = nullptr;
     QWidget* controlStrip_ = nullptr;
     QWidget* controlColumn_ = nullptr;

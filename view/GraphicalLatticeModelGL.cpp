@@ -1,18 +1,10 @@
 #include "view/GraphicalLatticeModelGL.h"
 
 // Drawing: the frame copies what it draws under one hold of the model's lock, composes every
-// cell's stack of pixel types on the CPU into one texel (picture/), uploads one texture of
-// iMax x jMax texels and draws it as a few textured quads with nearest sampling, the texture
-// repeating upward. Drawing one rectangle per type and cell instead (up to 645,160 a frame) costs
-// 150-200 ms with Mesa's software renderer; this costs a few milliseconds.
-//
-// Cells wider than 8 points: the cells fill the lattice quad and a black line 2 points wide is
-// drawn to the left of and below every cell. Narrower cells reach 1 point into their right and
-// upper neighbours, which are drawn after them; where the reach overlaps a cell that is not
-// opaque, the earlier cell shows through. That is drawn back to front with premultiplied "over"
-// blending: the lower-left diagonal neighbour where four cells meet, the left neighbour along the
-// vertical strips, the lower neighbour along the horizontal strips, then the cells themselves.
-// Each layer is the same texture shifted by the overlap, so a frame is a few hundred thin quads.
+// cell's stack of pixel types and then the whole view, pixel by pixel, on the CPU (picture/), and
+// draws that as one texture on one quad, one texel per pixel. Drawing one rectangle per type and
+// cell instead (up to 645,160 a frame) costs 150-200 ms with Mesa's software renderer, and the
+// thin strips where small cells overlap cost it more than the rest of the frame.
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -29,44 +21,6 @@
 #include <GL/gl.h>
 
 namespace quorlith {
-
-namespace {
-
-/// The lattice texture drawn on rectangles of the view, shifted right and up by (dx, dy) points.
-class TexturedQuads {
-public:
-    TexturedQuads(double latticeWidth, double latticeHeight, double dx, double dy)
-        : width_(latticeWidth), height_(latticeHeight), dx_(dx), dy_(dy) {
-        glBegin(GL_QUADS);
-    }
-    ~TexturedQuads() { glEnd(); }
-    TexturedQuads(const TexturedQuads&) = delete;
-    TexturedQuads& operator=(const TexturedQuads&) = delete;
-
-    void rect(double x0, double y0, double x1, double y1) const {
-        vertex(x0, y0);
-        vertex(x1, y0);
-        vertex(x1, y1);
-        vertex(x0, y1);
-    }
-
-private:
-    void vertex(double x, double y) const {
-        glTexCoord2d((x - dx_) / width_, (y - dy_) / height_);
-        glVertex2d(x, y);
-    }
-    double width_, height_, dx_, dy_;
-};
-
-/// Plain rectangles in the current colour.
-void plainRect(double x0, double y0, double x1, double y1) {
-    glVertex2d(x0, y0);
-    glVertex2d(x1, y0);
-    glVertex2d(x1, y1);
-    glVertex2d(x0, y1);
-}
-
-}  // namespace
 
 GraphicalLatticeModelGL::GraphicalLatticeModelGL(QWidget* parent) : QOpenGLWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
@@ -105,8 +59,8 @@ void GraphicalLatticeModelGL::initializeGL() {
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     // The context is still current-able while it announces its end: free the texture in it.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
@@ -141,46 +95,57 @@ void GraphicalLatticeModelGL::paintGL() {
 
     glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
     glClear(GL_COLOR_BUFFER_BIT);
-    const CellGeometry geometry = CellGeometry::forView(viewWidth, viewHeight, snapshot_.iMax);
-    if (snapshot_.state == ModelStateNone || geometry.spacing <= 0.0 || snapshot_.jMax <= 0 ||
-        texture_ == 0) {
+    if (snapshot_.state == ModelStateNone || texture_ == 0) {
         return;
     }
     composeCells(snapshot_, cells_);
+    const qreal ratio = devicePixelRatioF();
+    const int pixelWidth = static_cast<int>(std::lround(viewWidth * ratio));
+    const int pixelHeight = static_cast<int>(std::lround(viewHeight * ratio));
+    renderView(cells_, viewWidth, viewHeight, pixelWidth, pixelHeight, picture_);
+    if (pixelWidth == 0 || pixelHeight == 0) {
+        return;
+    }
 
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, viewWidth, 0.0, viewHeight, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
 
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (cells_.width != textureWidth_ || cells_.height != textureHeight_) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cells_.width, cells_.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, cells_.rgba.data());
-        textureWidth_ = cells_.width;
-        textureHeight_ = cells_.height;
+    if (pixelWidth != textureWidth_ || pixelHeight != textureHeight_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, picture_.data());
+        textureWidth_ = pixelWidth;
+        textureHeight_ = pixelHeight;
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cells_.width, cells_.height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, cells_.rgba.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelWidth, pixelHeight, GL_RGBA,
+                        GL_UNSIGNED_BYTE, picture_.data());
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    drawCells(geometry);
+    // The whole viewport, in normalised device coordinates: texel (x, y) on pixel (x, y).
+    glBegin(GL_QUADS);
+    glTexCoord2d(0.0, 0.0);
+    glVertex2d(-1.0, -1.0);
+    glTexCoord2d(1.0, 0.0);
+    glVertex2d(1.0, -1.0);
+    glTexCoord2d(1.0, 1.0);
+    glVertex2d(1.0, 1.0);
+    glTexCoord2d(0.0, 1.0);
+    glVertex2d(-1.0, 1.0);
+    glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
-
-    // The cells' coverage stays out of the widget's own alpha: the picture is opaque over black.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -190,73 +155,6 @@ void GraphicalLatticeModelGL::paintGL() {
     glPopClientAttrib();
     glPopAttrib();
     glFlush();
-}
-
-void GraphicalLatticeModelGL::drawCells(const CellGeometry& g) {
-    const double w = width();
-    const double h = height();
-    const double s = g.spacing;
-    const double latticeWidth = snapshot_.iMax * s;
-    const double latticeHeight = snapshot_.jMax * s;
-    const int columns = snapshot_.iMax;
-
-    if (g.grid) {
-        glDisable(GL_BLEND);
-        glEnable(GL_TEXTURE_2D);
-        TexturedQuads(latticeWidth, latticeHeight, 0.0, 0.0).rect(0.0, 0.0, w, h);
-        glDisable(GL_TEXTURE_2D);
-        glColor4d(0.0, 0.0, 0.0, 1.0);
-        glBegin(GL_QUADS);
-        for (int k = 0; k < columns; ++k) {
-            plainRect(k * s, 0.0, k * s + CellGeometry::GridGap, h);
-        }
-        // Up to the top edge: a row whose cell would start above the view still has its gap.
-        for (int l = 0; l * s < h; ++l) {
-            plainRect(0.0, l * s, w, l * s + CellGeometry::GridGap);
-        }
-        glEnd();
-        return;
-    }
-
-    const double reach = CellGeometry::Overlap;
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    // Cells smaller than their reach would overlap more than their neighbours: they are drawn
-    // side by side, without the overlap.
-    const bool overlap = s >= reach;
-    if (overlap) {
-        TexturedQuads(latticeWidth, latticeHeight, reach, reach).rect(0.0, 0.0, w, h);
-        // Keep the diagonal neighbour only where four cells meet: clear every band between strips.
-        glDisable(GL_TEXTURE_2D);
-        glColor4d(0.0, 0.0, 0.0, 0.0);
-        glBegin(GL_QUADS);
-        for (int k = 0; k < columns; ++k) {
-            plainRect(k == 0 ? 0.0 : k * s + reach, 0.0, (k + 1) * s, h);
-        }
-        for (int l = 0; l < g.rows; ++l) {
-            plainRect(0.0, l == 0 ? 0.0 : l * s + reach, w, (l + 1) * s);
-        }
-        glEnd();
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        {
-            const TexturedQuads leftNeighbour(latticeWidth, latticeHeight, reach, 0.0);
-            for (int k = 1; k < columns; ++k) {
-                leftNeighbour.rect(k * s, 0.0, k * s + reach, h);
-            }
-        }
-        {
-            const TexturedQuads lowerNeighbour(latticeWidth, latticeHeight, 0.0, reach);
-            for (int l = 1; l < g.rows; ++l) {
-                lowerNeighbour.rect(0.0, l * s, w, l * s + reach);
-            }
-        }
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    TexturedQuads(latticeWidth, latticeHeight, 0.0, 0.0).rect(0.0, 0.0, w, h);
 }
 
 // ---- The view's place in its window ----

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "model/LatticeModel.h"
 #include "picture/LatticePicture.h"
@@ -63,13 +64,14 @@ private:
     void releaseGL();
     /// The pointer in view units with the origin at the bottom-left: the centre of the pixel.
     QPointF latticePoint(const QMouseEvent* event) const;
-    /// Draws the composed cells, which stand on a grid or overlap, textured from texture_.
-    void drawCells(const CellGeometry& geometry);
 
+    // Kept from frame to frame, so that drawing allocates nothing once sizes settle.
     LatticeSnapshot snapshot_;
-    CellPicture cells_;
-    unsigned int texture_ = 0;  // GL name, valid between initializeGL and the context's end
-    int textureWidth_ = 0;
+    CellColors cells_;
+    std::vector<uint8_t> picture_;  // the view's pixels, bottom row first
+    // GL name, valid between initializeGL and the end of the context it was made in.
+    unsigned int texture_ = 0;
+    int textureWidth_ = 0;  // pixels the texture was made for, 0 for not yet
     int textureHeight_ = 0;
     int64_t framesDrawn_ = 0;
     std::atomic<bool> redrawPosted_{false};  // a posted update() not yet run: coalesces requests

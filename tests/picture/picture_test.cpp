@@ -44,13 +44,13 @@ TEST_P(CellStackTest, LaysTypesOverBlackInTypeOrder) {
         s.historyMax[t] = l.max;
         s.history.push_back(l.history);
     }
-    CellPicture out;
+    CellColors out;
     composeCells(s, out);
     ASSERT_EQ(out.rgba.size(), 4U);
-    EXPECT_NEAR(out.rgba[0], c.r * 255.0, 0.5);
-    EXPECT_NEAR(out.rgba[1], c.g * 255.0, 0.5);
-    EXPECT_NEAR(out.rgba[2], c.b * 255.0, 0.5);
-    EXPECT_NEAR(out.rgba[3], c.coverage * 255.0, 0.5);
+    EXPECT_NEAR(out.rgba[0], c.r, 1e-6);
+    EXPECT_NEAR(out.rgba[1], c.g, 1e-6);
+    EXPECT_NEAR(out.rgba[2], c.b, 1e-6);
+    EXPECT_NEAR(out.rgba[3], c.coverage, 1e-6);
 }
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -99,7 +99,7 @@ TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) 
     s.capture(ModelStateRunning, iMax, jMax, 2, m->color, m->alpha, m->history, m->historyMax);
     EXPECT_EQ(s.state, ModelStateRunning);
     ASSERT_EQ(s.history.size(), 2U * iMax * jMax);
-    CellPicture out;
+    CellColors out;
     composeCells(s, out);
     ASSERT_EQ(out.width, iMax);
     ASSERT_EQ(out.height, jMax);
@@ -107,8 +107,7 @@ TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) 
         for (int j = 0; j < jMax; ++j) {
             EXPECT_DOUBLE_EQ(s.historyAt(1, i, j), m->history[1][i][j]);
             EXPECT_EQ(s.historyAt(0, i, j), 0.0);
-            const uint8_t red = out.rgba[(static_cast<size_t>(j) * iMax + i) * 4];
-            EXPECT_NEAR(red, m->history[1][i][j] * 255.0, 0.5) << "site " << i << "," << j;
+            EXPECT_NEAR(out.at(i, j)[0], m->history[1][i][j], 1e-6) << "site " << i << "," << j;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <string>
 
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -43,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Both sides capped: the wide side first, then the tall one scales it back.
                       SizeCase{1004, 1506, 200, 169, 254},
                       // A view smaller than one cell has no room for a site.
-                      SizeCase{100, 100, 4, 0, 0}));
+                      SizeCase{100, 100, 4, 0, 0}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+        const SizeCase& k = info.param;
+        return "view" + std::to_string(static_cast<int>(k.width)) + "x" +
+               std::to_string(static_cast<int>(k.height)) + "at" + std::to_string(k.resolution);
+    });
 
 TEST(DoubleSliderTest, LogarithmicScaleReachesBothEndsExactlyAndIsEvenPerDecade) {
     DoubleSlider slider;

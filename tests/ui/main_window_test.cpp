@@ -14,7 +14,10 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 
+#include "files/SystemFileReader.h"
 #include "ui/AppDelegate.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -131,7 +134,13 @@ INSTANTIATE_TEST_SUITE_P(ViewSizes, InitialiseTest,
                                            InitialiseCase{502, 502, 31, 30, 30},
                                            InitialiseCase{600, 400, 100, 119, 79},
                                            InitialiseCase{1004, 600, 200, 254, 151},
-                                           InitialiseCase{502, 800, 200, 159, 254}));
+                                           InitialiseCase{502, 800, 200, 159, 254}),
+                         [](const ::testing::TestParamInfo<InitialiseCase>& info) {
+                             const InitialiseCase& k = info.param;
+                             return "view" + std::to_string(k.viewWidth) + "x" +
+                                    std::to_string(k.viewHeight) + "at" +
+                                    std::to_string(k.resolution);
+                         });
 
 using PanelTest = WindowTest;
 
@@ -200,6 +209,75 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     EXPECT_EQ(model().getIMax(), 254);
     EXPECT_EQ(model().getJMax(), 151);
 }
+
+class OpenedSystemTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OpenedSystemTest, TheInspectorShowsEachRuleAsItsTypeWants) {
+    const std::string path = std::string(QUORLITH_EXAMPLES_DIR) + "/" + GetParam();
+    ASSERT_TRUE(openSystemFile(path, model()).opened) << path;
+    c().awakenControls();
+    const int numRules = model().getNumRules();
+    ASSERT_GT(numRules, 0);
+    ASSERT_EQ(c().listSelectedRule->count(), numRules);
+    EXPECT_EQ(c().listSelectedRule->currentIndex(), 0);
+    EXPECT_TRUE(c().buttonDelRule->isEnabled());
+
+    for (int r = 0; r < numRules; ++r) {
+        SCOPED_TRACE("rule " + std::to_string(r));
+        c().listSelectedRule->setCurrentIndex(r);
+        c().refreshSelectedRule();
+        const int type = model().getRuleType(r);
+        const bool interaction = type == RuleInteraction;
+        const bool flip = type == RuleIrreversibleFlip || type == RuleReversibleFlip;
+        EXPECT_EQ(c().listSelectedRule->itemText(r),
+                  QString::number(r) + " - " + QString::fromStdString(model().getRuleName(r)));
+        EXPECT_EQ(c().textSelectedRuleName->text().toStdString(), model().getRuleName(r));
+        EXPECT_EQ(
+            c().textSelectedRuleType->text(),
+            QStringList({"Irreversible Flip", "Reversible Flip", "Swap", "Pixel-Pixel Interaction"})
+                .value(type));
+        EXPECT_EQ(c().sliderSelectedRuleParam->minValue(), interaction ? -10.0 : 0.0);
+        EXPECT_EQ(c().sliderSelectedRuleParam->maxValue(), interaction ? 10.0 : 1.0);
+        EXPECT_EQ(c().sliderSelectedRuleParam->doubleValue(), model().getRuleParam(r));
+        EXPECT_EQ(c().textSelectedRuleParam->text(),
+                  QString::asprintf("%.3f", model().getRuleParam(r)));
+        EXPECT_EQ(c().checkSelectedRuleIgnoreEnergy->isHidden(), interaction);
+        EXPECT_EQ(c().checkSelectedRuleIgnoreEnergy->isChecked(),
+                  model().getRuleIgnoreEnergy(r) != 0);
+        EXPECT_EQ(c().listSelectedRuleFacNum->isHidden(), !flip);
+        EXPECT_EQ(c().listSelectedRuleFacPixel->isHidden(),
+                  !(flip && model().getRuleFacNum(r) >= 1));
+        EXPECT_EQ(c().listSelectedRuleFacNum->currentIndex(), model().getRuleFacNum(r));
+        EXPECT_EQ(c().listSelectedRuleFacPixel->currentIndex(), model().getRuleFacPixel(r));
+        const auto endPoint = [&](int end, const QLabel* text, const ColorSwatchButton* swatch) {
+            if (end == -1) {
+                EXPECT_EQ(text->text(), "Any pixel type");
+                EXPECT_TRUE(swatch->isHidden());
+                return;
+            }
+            EXPECT_EQ(text->text(), QString::number(end) + " - " +
+                                        QString::fromStdString(model().getPixelName(end)));
+            EXPECT_FALSE(swatch->isHidden());
+            EXPECT_EQ(swatch->color(), colorOf(model(), end));
+        };
+        endPoint(model().getRulePixelA(r), c().textSelectedRulePixelA, c().colorSelectedRulePixelA);
+        endPoint(model().getRulePixelB(r), c().textSelectedRulePixelB, c().colorSelectedRulePixelB);
+    }
+}
+
+// Between them the examples hold every rule type, wildcard end points and facilitation.
+INSTANTIATE_TEST_SUITE_P(Examples, OpenedSystemTest,
+                         ::testing::Values("ising-ferromagnet-near-critical.quorlith",
+                                           "lattice-gas-phase-separation.quorlith",
+                                           "facilitated-dynamics-fredrickson-andersen.quorlith",
+                                           "forest-fire.quorlith",
+                                           "cyclic-dominance-rock-paper-scissors.quorlith"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 using RunTest = WindowTest;
 
@@ -282,31 +360,47 @@ TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {
     EXPECT_EQ(model().getState(), ModelStateRunning);
 }
 
-TEST_F(RunTest, TheWindowWorksFromTheKeyboard) {
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+class KeyboardTest : public WindowTest {
+protected:
+    /// The control that has the keyboard focus in the window.
+    QWidget* focused() const { return window_->focusWidget(); }
+    /// A key pressed on the focused control. Without a window manager, a window that another
+    /// program on the display activates takes the keyboard away: take it back first.
+    void press(Qt::Key key) {
+        if (!window_->isActiveWindow()) {
+            window_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), focused());
+        QTest::keyClick(focused(), key);
+    }
+};
+
+TEST_F(KeyboardTest, SetUpRunAndStopFromTheKeyboard) {
     c().stepperNumPixelTypes->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // three pixel types
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonInitialiseModel.data());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    press(Qt::Key_Up);  // three pixel types
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), c().buttonInitialiseModel.data());
+    press(Qt::Key_Space);
     ASSERT_EQ(model().getNumPixelTypes(), 3);
 
     // Tab walks on past the controls that are now disabled to Run.
-    for (int k = 0; k < 20 && QApplication::focusWidget() != c().buttonRunModel.data(); ++k) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int k = 0; k < 20 && focused() != c().buttonRunModel.data(); ++k) {
+        press(Qt::Key_Tab);
     }
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(focused(), c().buttonRunModel.data());
+    press(Qt::Key_Space);
     EXPECT_EQ(model().getState(), ModelStateRunning);
-    ASSERT_EQ(QApplication::focusWidget(), c().buttonStopModel.data())
-        << "focus left the run controls";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(focused(), c().buttonStopModel.data()) << "focus left the run controls";
+    press(Qt::Key_Space);
     EXPECT_EQ(model().getState(), ModelStateReady);
-    EXPECT_EQ(QApplication::focusWidget(), c().buttonRunModel.data());
+    EXPECT_EQ(focused(), c().buttonRunModel.data());
 }
 
-TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+class AppQuitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
+    const bool fullScreen = GetParam();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     AppDelegate delegate(*app);
@@ -322,6 +416,12 @@ TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
     model.setSimulationSpeed(1);
     window->controller().buttonRunLatticeModelAction();
     ASSERT_TRUE(waitUntil([&] { return model.getSweepCount() >= 1; }));
+    if (fullScreen) {
+        // The view is a window of its own now, which the person leaves open.
+        window->controller().EnterFullScreen();
+        ASSERT_TRUE(waitUntil([&] { return model.isWindow() && model.isVisible(); }));
+    }
+    const QPointer<GraphicalLatticeModelGL> view(&model);
 
     // As the application runs: its event loop, a person closing the window, and the window's
     // destruction once the loop has returned.
@@ -344,7 +444,13 @@ TEST(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) {
     EXPECT_TRUE(quit) << "the application did not quit when its window closed";
     EXPECT_LT(elapsedMs, 1500) << "quitting waited for the post-sweep pause";
     EXPECT_TRUE(delegate.window.isNull());
+    EXPECT_TRUE(view.isNull()) << "the view outlived its window";
 }
+
+INSTANTIATE_TEST_SUITE_P(InWindowAndFullScreen, AppQuitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "fullScreen" : "inWindow";
+                         });
 
 }  // namespace
 }  // namespace quorlith::testing

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <ostream>
 #include <random>
-#include <sstream>
 
 #include "rectangle_reference.h"
 #include "view_probe.h"
@@ -16,9 +15,9 @@
 namespace quorlith::testing {
 namespace {
 
-/// Allowed difference per colour channel, out of 255: the view rounds each cell's stack once and
-/// each overlap layer once more, the literal drawing not at all.
-constexpr int kTolerance = 3;
+/// Allowed difference per colour channel, out of 255: the view rounds once, the literal drawing
+/// not at all, and a GL colour is rounded to single precision on its way.
+constexpr int kTolerance = 2;
 
 ReferenceInput referenceInput(const ViewProbe& view, const double (*color)[3],
                               const double* opacity) {
@@ -34,43 +33,11 @@ ReferenceInput referenceInput(const ViewProbe& view, const double (*color)[3],
     return in;
 }
 
-/// Pixels (away from rectangle edges) where the view and the literal drawing differ.
 ::testing::AssertionResult matchesReference(const QImage& drawn, const ReferencePicture& want) {
-    if (drawn.width() != want.width || drawn.height() != want.height) {
-        return ::testing::AssertionFailure() << "drawn " << drawn.width() << "x" << drawn.height()
-                                             << ", expected " << want.width << "x" << want.height;
-    }
-    int compared = 0;
-    int differing = 0;
-    std::ostringstream first;
-    for (int y = 0; y < want.height; ++y) {
-        for (int x = 0; x < want.width; ++x) {
-            if (want.isOnEdge(x, y)) {
-                continue;
-            }
-            ++compared;
-            const QColor got = drawn.pixelColor(x, want.height - 1 - y);
-            const double* rgb = want.at(x, y);
-            const int gotRgb[3] = {got.red(), got.green(), got.blue()};
-            bool same = true;
-            for (int c = 0; c < 3; ++c) {
-                same = same && std::abs(gotRgb[c] - rgb[c] * 255.0) <= kTolerance;
-            }
-            if (!same && ++differing <= 5) {
-                first << " (" << x << "," << y << " from bottom: got " << gotRgb[0] << " "
-                      << gotRgb[1] << " " << gotRgb[2] << ", want " << rgb[0] * 255 << " "
-                      << rgb[1] * 255 << " " << rgb[2] * 255 << ")";
-            }
-        }
-    }
-    if (compared < want.width * want.height / 2) {
-        return ::testing::AssertionFailure() << "only " << compared << " pixels away from edges";
-    }
-    if (differing > 0) {
-        return ::testing::AssertionFailure()
-               << differing << " of " << compared << " pixels differ:" << first.str();
-    }
-    return ::testing::AssertionSuccess();
+    return matchesReference(want, drawn.width(), drawn.height(), [&](int x, int yFromBottom) {
+        const QColor got = drawn.pixelColor(x, drawn.height() - 1 - yFromBottom);
+        return std::array<int, 3>{got.red(), got.green(), got.blue()};
+    }, kTolerance);
 }
 
 struct PictureCase {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace quorlith::testing {
 
@@ -24,7 +25,11 @@ void pixelSpan(double a, double b, int size, int& first, int& last, std::vector<
 
 }  // namespace
 
-ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height) {
+ReferencePicture drawRectangles(const ReferenceInput& in, int viewWidth, int viewHeight,
+                                int pixelsPerPoint) {
+    const int width = viewWidth * pixelsPerPoint;
+    const int height = viewHeight * pixelsPerPoint;
+    const double scale = pixelsPerPoint;
     ReferencePicture out;
     out.width = width;
     out.height = height;
@@ -35,8 +40,8 @@ ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height)
     }
     std::vector<bool> edgeColumn(width, false);
     std::vector<bool> edgeRow(height, false);
-    const double w = width;
-    const double h = height;
+    const double w = viewWidth;
+    const double h = viewHeight;
     const double s = w / in.iMax;
     const double offset = s > 8.0 ? 2.0 : 0.0;
     const double reach = s > 8.0 ? s - 2.0 : s + 1.0;
@@ -48,8 +53,8 @@ ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height)
         int j = 0;
         for (;;) {
             int x0, x1, y0, y1;
-            pixelSpan(x, x + reach, width, x0, x1, edgeColumn);
-            pixelSpan(y, y + reach, height, y0, y1, edgeRow);
+            pixelSpan(x * scale, (x + reach) * scale, width, x0, x1, edgeColumn);
+            pixelSpan(y * scale, (y + reach) * scale, height, y0, y1, edgeRow);
             for (int t = 0; t < in.numTypes; ++t) {
                 const double alpha = in.history[t][i][j] / in.historyMax[t] * in.opacity[t];
                 // glColor4f: single precision, clamped to 0..1
@@ -82,6 +87,44 @@ ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height)
         }
     }
     return out;
+}
+
+::testing::AssertionResult matchesReference(const ReferencePicture& want, int width, int height,
+                                            const PixelReader& pixelAt, int tolerance) {
+    if (width != want.width || height != want.height) {
+        return ::testing::AssertionFailure() << "drawn " << width << "x" << height
+                                             << ", expected " << want.width << "x" << want.height;
+    }
+    int compared = 0;
+    int differing = 0;
+    std::ostringstream first;
+    for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+            if (want.isOnEdge(x, y)) {
+                continue;
+            }
+            ++compared;
+            const std::array<int, 3> got = pixelAt(x, y);
+            const double* rgb = want.at(x, y);
+            bool same = true;
+            for (int c = 0; c < 3; ++c) {
+                same = same && std::abs(got[c] - rgb[c] * 255.0) <= tolerance;
+            }
+            if (!same && ++differing <= 5) {
+                first << " (" << x << "," << y << " from bottom: got " << got[0] << " " << got[1]
+                      << " " << got[2] << ", want " << rgb[0] * 255 << " " << rgb[1] * 255 << " "
+                      << rgb[2] * 255 << ")";
+            }
+        }
+    }
+    if (compared < want.width * want.height / 2) {
+        return ::testing::AssertionFailure() << "only " << compared << " pixels away from edges";
+    }
+    if (differing > 0) {
+        return ::testing::AssertionFailure()
+               << differing << " of " << compared << " pixels differ:" << first.str();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace quorlith::testing

@@ -3,6 +3,10 @@
 // order, each laid over what is there in proportion to its alpha, rasterised on the CPU in double
 // precision: a pixel belongs to a rectangle when its centre lies inside [x0, x1) x [y0, y1).
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "model/LatticeModel.h"
@@ -22,8 +26,8 @@ struct ReferenceInput {
 };
 
 struct ReferencePicture {
-    int width = 0;
-    int height = 0;
+    int width = 0;   // pixels
+    int height = 0;  // pixels
     std::vector<double> rgb;  // bottom row first, 0..1
     /// Pixels whose centre lies on a rectangle's edge: which rectangle a rasteriser gives them
     /// is a matter of rounding, so comparisons leave them out.
@@ -37,6 +41,16 @@ struct ReferencePicture {
     }
 };
 
-ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height);
+/// The view is width x height points, drawn at `pixelsPerPoint` pixels a point.
+ReferencePicture drawRectangles(const ReferenceInput& in, int width, int height,
+                                int pixelsPerPoint = 1);
+
+/// Red, green, blue (0..255) of the pixel at (x, y), y counted from the bottom.
+using PixelReader = std::function<std::array<int, 3>(int x, int yFromBottom)>;
+
+/// Whether every pixel away from rectangle edges is within `tolerance` (out of 255, per channel)
+/// of the literal drawing; the failure names how many differ and the first few.
+::testing::AssertionResult matchesReference(const ReferencePicture& want, int width, int height,
+                                            const PixelReader& pixelAt, int tolerance);
 
 }  // namespace quorlith::testing

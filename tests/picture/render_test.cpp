@@ -1,0 +1,114 @@
+// The picture of a whole view, pixel by pixel, compared with the picture drawn the literal way
+// (one rectangle per type and cell), without a display.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <random>
+
+#include "picture/LatticePicture.h"
+#include "rectangle_reference.h"
+
+namespace quorlith::testing {
+namespace {
+
+constexpr int kTolerance = 2;  // out of 255: the picture rounds once, the literal drawing never
+
+// The model's fields that drawing reads, laid out as the model holds them.
+struct DrawnFields {
+    double color[MaxPixelTypes][3] = {};
+    double alpha[MaxPixelTypes] = {};
+    double history[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
+    double historyMax[MaxPixelTypes] = {};
+};
+
+struct RenderCase {
+    const char* name;
+    int types, iMax, jMax;
+    int width, height;    // points
+    int pixelsPerPoint;
+};
+
+void PrintTo(const RenderCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.iMax << "x" << c.jMax << " in " << c.width << "x" << c.height
+         << " at " << c.pixelsPerPoint << ")";
+}
+
+class RenderViewTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderViewTest, DrawsTheRectanglesOfEveryTypeAndCell) {
+    const RenderCase& c = GetParam();
+    auto f = std::make_unique<DrawnFields>();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int t = 0; t < c.types; ++t) {
+        for (double& channel : f->color[t]) {
+            channel = unit(random);
+        }
+        f->alpha[t] = 0.3 + 0.7 * unit(random);
+        f->historyMax[t] = 1.0 + 2.0 * unit(random);
+        for (int i = 0; i < c.iMax; ++i) {
+            for (int j = 0; j < c.jMax; ++j) {
+                const double u = unit(random);
+                f->history[t][i][j] = u < 0.3 ? 0.0 : u * f->historyMax[t];
+            }
+        }
+    }
+    LatticeSnapshot snapshot;
+    snapshot.capture(ModelStateRunning, c.iMax, c.jMax, c.types, f->color, f->alpha, f->history,
+                     f->historyMax);
+    CellColors cells;
+    composeCells(snapshot, cells);
+    std::vector<uint8_t> picture;
+    const int pixelWidth = c.width * c.pixelsPerPoint;
+    const int pixelHeight = c.height * c.pixelsPerPoint;
+    renderView(cells, c.width, c.height, pixelWidth, pixelHeight, picture);
+    ASSERT_EQ(picture.size(), static_cast<size_t>(pixelWidth) * pixelHeight * 4);
+
+    ReferenceInput in;
+    in.state = ModelStateRunning;
+    in.iMax = c.iMax;
+    in.jMax = c.jMax;
+    in.numTypes = c.types;
+    in.color = f->color;
+    in.opacity = f->alpha;
+    in.history = f->history;
+    in.historyMax = f->historyMax;
+    const ReferencePicture want = drawRectangles(in, c.width, c.height, c.pixelsPerPoint);
+    EXPECT_TRUE(matchesReference(want, pixelWidth, pixelHeight, [&](int x, int y) {
+        const uint8_t* p = &picture[(static_cast<size_t>(y) * pixelWidth + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    }, kTolerance));
+    for (size_t k = 3; k < picture.size(); k += 4) {
+        ASSERT_EQ(picture[k], 255) << "the picture is opaque";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, RenderViewTest,
+    ::testing::Values(
+        RenderCase{"grid above 8 points", 3, 20, 12, 170, 110, 1},
+        RenderCase{"overlap at exactly 8 points", 3, 20, 12, 160, 100, 1},
+        RenderCase{"repeated upward", 2, 16, 5, 96, 100, 1},
+        RenderCase{"fractional cells", 3, 23, 9, 157, 90, 1},
+        RenderCase{"fractional grid cells", 2, 11, 7, 107, 80, 1},
+        RenderCase{"ten types", 10, 12, 10, 90, 80, 1},
+        RenderCase{"two pixels a point, overlapping", 3, 20, 12, 120, 70, 2},
+        RenderCase{"two pixels a point, grid", 2, 9, 5, 90, 60, 2},
+        RenderCase{"one-site lattice", 2, 1, 1, 30, 50, 1},
+        RenderCase{"cells of 1 point", 2, 60, 30, 60, 40, 1},
+        RenderCase{"full lattice, as in the window", 3, 254, 254, 544, 566, 1}));
+
+TEST(RenderViewTest, WithoutCellsThePictureIsBlack) {
+    std::vector<uint8_t> picture;
+    renderView(CellColors{}, 40, 30, 40, 30, picture);
+    ASSERT_EQ(picture.size(), 40U * 30 * 4);
+    for (size_t k = 0; k < picture.size(); k += 4) {
+        ASSERT_EQ(picture[k] + picture[k + 1] + picture[k + 2], 0);
+        ASSERT_EQ(picture[k + 3], 255);
+    }
+}
+
+}  // namespace
+}  // namespace quorlith::testing

@@ -10,8 +10,9 @@ namespace {
 QString askWithFileDialog(FileDialogKind kind, QWidget* parent) {
     const bool picture = kind == FileDialogKind::SavePicture;
     QFileDialog dialog(parent);
-    dialog.setNameFilter(picture ? QStringLiteral("PNG pictures (*.png)")
-                                 : QStringLiteral("Quorlith systems (*.%1)").arg(systemFileSuffix()));
+    dialog.setNameFilter(picture
+                             ? QStringLiteral("PNG pictures (*.png)")
+                             : QStringLiteral("Quorlith systems (*.%1)").arg(systemFileSuffix()));
     dialog.setDefaultSuffix(picture ? QStringLiteral("png") : systemFileSuffix());
     if (kind == FileDialogKind::OpenSystem) {
         dialog.setWindowTitle(QStringLiteral("Open System"));

@@ -599,8 +599,8 @@ void MainViewController::textRuleNameChanged() {
 }
 
 void MainViewController::checkSelectedRuleIgnoreEnergyChanged() {
-    myGraphicalLatticeModel->setRuleIgnoreEnergy(listSelectedRule->currentIndex(),
-                                                 checkSelectedRuleIgnoreEnergy->isChecked() ? 1 : 0);
+    myGraphicalLatticeModel->setRuleIgnoreEnergy(
+        listSelectedRule->currentIndex(), checkSelectedRuleIgnoreEnergy->isChecked() ? 1 : 0);
 }
 
 void MainViewController::checkSelectedRuleDisabledChanged() {
@@ -642,7 +642,8 @@ void MainViewController::listSelectedRuleFacNumChanged() {
 void MainViewController::listSelectedRuleFacPixelChanged() {
     GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
     const Lock hold(model);
-    model.setRuleFacPixel(listSelectedRule->currentIndex(), listSelectedRuleFacPixel->currentIndex());
+    model.setRuleFacPixel(listSelectedRule->currentIndex(),
+                          listSelectedRuleFacPixel->currentIndex());
     refreshSelectedFacPixel();
 }
 
@@ -731,7 +732,8 @@ bool MainViewController::openSystemPath(const QString& path) {
     // The reader ends a running loop itself and must not be called with the lock held.
     const ReadOutcome read = openSystemFile(filePath(path), model);
     if (!read.opened) {
-        showStatus(QStringLiteral("Not opened: %1: %2").arg(name, QString::fromStdString(read.reason)));
+        showStatus(
+            QStringLiteral("Not opened: %1: %2").arg(name, QString::fromStdString(read.reason)));
         return false;
     }
     {
@@ -750,9 +752,10 @@ bool MainViewController::openSystemPath(const QString& path) {
         awakenControls();
     }
     model.update();
-    showStatus(read.warning.empty()
-                   ? QStringLiteral("Opened %1").arg(name)
-                   : QStringLiteral("Opened %1 (%2)").arg(name, QString::fromStdString(read.warning)));
+    showStatus(
+        read.warning.empty()
+            ? QStringLiteral("Opened %1").arg(name)
+            : QStringLiteral("Opened %1 (%2)").arg(name, QString::fromStdString(read.warning)));
     return true;
 }
 

@@ -7,10 +7,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeySequence>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QSpinBox>
@@ -125,7 +125,9 @@ MainWindow::~MainWindow() {
     }
 }
 
-GraphicalLatticeModelGL& MainWindow::latticeView() const { return *view_; }
+GraphicalLatticeModelGL& MainWindow::latticeView() const {
+    return *view_;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (view_ && view_->isWindow()) {
@@ -267,9 +269,9 @@ void MainWindow::buildPixelPanel(QWidget* box) {
     MainViewController& c = *controller_;
     c.listSelectPixelType = described(new QComboBox, QStringLiteral("Pixel type"),
                                       QStringLiteral("The pixel type shown and edited below."));
-    c.textPixelName = described(
-        new QLineEdit, QStringLiteral("Pixel type name"),
-        QStringLiteral("The pixel type's name (Enter to apply): plain ASCII, one line."));
+    c.textPixelName =
+        described(new QLineEdit, QStringLiteral("Pixel type name"),
+                  QStringLiteral("The pixel type's name (Enter to apply): plain ASCII, one line."));
     c.textPixelName->setValidator(new NameValidator(c.textPixelName));
     auto* color = new ColorSwatchButton;
     color->setEditable(true);
@@ -332,9 +334,9 @@ void MainWindow::buildRuleInspector(QWidget* box) {
     MainViewController& c = *controller_;
     c.listSelectedRule = described(new QComboBox, QStringLiteral("Rule"),
                                    QStringLiteral("The rule shown and edited below."));
-    c.textSelectedRuleName = described(
-        new QLineEdit, QStringLiteral("Rule name"),
-        QStringLiteral("The rule's name (Enter to apply): plain ASCII, one line."));
+    c.textSelectedRuleName =
+        described(new QLineEdit, QStringLiteral("Rule name"),
+                  QStringLiteral("The rule's name (Enter to apply): plain ASCII, one line."));
     c.textSelectedRuleName->setValidator(new NameValidator(c.textSelectedRuleName));
     c.textSelectedRuleType =
         described(new QLabel, QStringLiteral("Rule type"), QStringLiteral("The kind of rule."));
@@ -465,10 +467,10 @@ void MainWindow::buildDensityPlot(QWidget* box) {
                   QStringLiteral("The pixel type whose density is drawn in green."));
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(c.plotDensities, 1);
-    layout->addLayout(row({caption(QStringLiteral("Red:"), c.listPlotTypeRed), c.listPlotTypeRed,
-                           caption(QStringLiteral("Green:"), c.listPlotTypeGreen),
-                           c.listPlotTypeGreen},
-                          true));
+    layout->addLayout(
+        row({caption(QStringLiteral("Red:"), c.listPlotTypeRed), c.listPlotTypeRed,
+             caption(QStringLiteral("Green:"), c.listPlotTypeGreen), c.listPlotTypeGreen},
+            true));
 }
 
 void MainWindow::buildControlColumn() {
@@ -587,8 +589,7 @@ void MainWindow::connectActions() {
     connect(c->sliderSelectedRuleParam, &DoubleSlider::userMoved, c,
             &C::sliderSelectedRuleParamChanged);
     connect(c->buttonZeroParam, &QPushButton::clicked, c, &C::buttonZeroParamClicked);
-    connect(c->listSelectedRuleFacNum, &QComboBox::activated, c,
-            &C::listSelectedRuleFacNumChanged);
+    connect(c->listSelectedRuleFacNum, &QComboBox::activated, c, &C::listSelectedRuleFacNumChanged);
     connect(c->listSelectedRuleFacPixel, &QComboBox::activated, c,
             &C::listSelectedRuleFacPixelChanged);
 

@@ -77,9 +77,8 @@ TEST_F(DensityPlotTest, ShowsTheTwoChosenDensitiesWhileRunning) {
     EXPECT_TRUE(PlotPicture::only(before.rowAt(0.75), kWhite)) << "data before any run";
 
     click(c().buttonRunModel);
-    ASSERT_TRUE(waitUntil([&] {
-        return PlotPicture::squares(picture().rowAt(0.75), kRed) >= 5;
-    })) << "the plot did not fill while running";
+    ASSERT_TRUE(waitUntil([&] { return PlotPicture::squares(picture().rowAt(0.75), kRed) >= 5; }))
+        << "the plot did not fill while running";
     click(c().buttonStopModel);
     ASSERT_TRUE(waitUntil([&] { return model().activeRunLoops() == 0; }));
     QTest::qWait(300);  // any sample still due has been taken

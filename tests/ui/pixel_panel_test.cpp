@@ -266,7 +266,8 @@ TEST_F(PixelPanelTest, NamesHoldOnlyWhatASystemFileCanStore) {
     EXPECT_EQ(model().getPixelName(0), "Cafx");
 
     // A pasted text with a line feed or a letter beyond ASCII is refused whole.
-    for (const QString& pasted : {QStringLiteral("two\nlines"), QString::fromUtf8("na\xc3\xafve")}) {
+    for (const QString& pasted :
+         {QStringLiteral("two\nlines"), QString::fromUtf8("na\xc3\xafve")}) {
         pasteOver(name, pasted);
         EXPECT_EQ(name->text(), "Cafx");
     }

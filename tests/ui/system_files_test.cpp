@@ -149,23 +149,24 @@ TEST_F(SystemFilesTest, CancellingEitherDialogChangesNothing) {
     click(c().buttonSaveSystem);
     EXPECT_EQ(log_.lines().back(), "writeUsingSavePanel cancelled");
     EXPECT_TRUE(dir_.entries().empty());
-    EXPECT_EQ(dialogs_.asked(),
-              (std::vector<FileDialogKind>{FileDialogKind::OpenSystem, FileDialogKind::SaveSystem}));
+    EXPECT_EQ(dialogs_.asked(), (std::vector<FileDialogKind>{FileDialogKind::OpenSystem,
+                                                             FileDialogKind::SaveSystem}));
 }
 
 struct RefusedCase {
     const char* name;
-    std::string text;      // written to "bad.quorlith"; unused when `missing`
+    std::string text;  // written to "bad.quorlith"; unused when `missing`
     bool missing;
-    const char* logged;    // the start of the one log line
-    const char* shown;     // part of the status line
+    const char* logged;  // the start of the one log line
+    const char* shown;   // part of the status line
 };
 
 void PrintTo(const RefusedCase& k, std::ostream* out) {
     *out << k.name;
 }
 
-class RefusedFileTest : public SystemFilesTest, public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedFileTest : public SystemFilesTest,
+                        public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFileTest, ChangesNothingAndSaysWhy) {
     const RefusedCase& k = GetParam();
@@ -290,12 +291,11 @@ TEST_F(SystemFilesTest, SavePictureWritesTheViewAsItIsOnScreen) {
     initialise(3);
     ASSERT_TRUE(waitUntil([&] { return model().framesDrawn() > 2; }));
     QTest::qWait(100);  // the last frame reaches the screen
-    const QImage onScreen =
-        window_->screen()
-            ->grabWindow(window_->winId(), model().x(), model().y(), model().width(),
-                         model().height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen = window_->screen()
+                                ->grabWindow(window_->winId(), model().x(), model().y(),
+                                             model().width(), model().height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
 
     dialogs_.answer(QString());
     click(c().buttonSavePicture);
@@ -304,8 +304,7 @@ TEST_F(SystemFilesTest, SavePictureWritesTheViewAsItIsOnScreen) {
     click(c().buttonSavePicture);
     ASSERT_EQ(dir_.entries(), std::vector<std::string>{"lattice.png"});
     EXPECT_EQ(c().textStatusLine->text(), "Saved picture lattice.png");
-    const QImage saved =
-        QImage(qpath(dir_ / "lattice.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage saved = QImage(qpath(dir_ / "lattice.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(saved.size(), onScreen.size());
     EXPECT_TRUE(saved == onScreen) << "the saved picture differs from the view on screen";
 }

@@ -155,11 +155,21 @@ TEST_F(SystemFilesTest, CancellingEitherDialogChangesNothing) {
 
 struct RefusedCase {
     const char* name;
-    std::string text;  // written to "bad.quorlith"; unused when `missing`
+    const char* text;  // written to "bad.quorlith"; unused when `missing`
     bool missing;
     const char* logged;  // the start of the one log line
     const char* shown;   // part of the status line
 };
+
+/// The format's worked example with the first site's type, 0, made 7.
+const std::string& workedExampleWithTypeSeven() {
+    static const std::string text = [] {
+        std::string example = workedExampleText();
+        example[6] = '7';  // after "2\n2\n2\n": the first site
+        return example;
+    }();
+    return text;
+}
 
 void PrintTo(const RefusedCase& k, std::ostream* out) {
     *out << k.name;
@@ -198,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"notAscii", "1\n1\n1\n0\nP\xc3\xa9\n", false, "zAryOfLines count = 0",
                     "above 127"},
         RefusedCase{"short", "2\n2\n2\n0\n1\n", false, "system file refused: ", "line"},
-        RefusedCase{"siteOutOfRange", workedExampleText().replace(6, 1, "7"), false,
+        RefusedCase{"siteOutOfRange", workedExampleWithTypeSeven().c_str(), false,
                     "system file refused: ", "line 4: site (0, 0): 7 is outside 0..1"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 

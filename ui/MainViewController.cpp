@@ -311,7 +311,9 @@ void MainViewController::refreshSelectedPixel() {
     const bool masquerades = checkMasqueradePixel->isChecked();
     setVisible({labelMasqueradeType, listMasqueradeType, colorMasqueradeType}, masquerades);
     if (masquerades) {
-        selectQuietly(listMasqueradeType, m > s ? m - 1 : m);
+        // The list leaves s out; a type masquerading as itself (which a file may hold) has no
+        // item, so none is selected rather than the next type's.
+        selectQuietly(listMasqueradeType, m > s ? m - 1 : (m < s ? m : -1));
         refreshSelectedMasqueradePixel();
     }
 }
@@ -447,7 +449,8 @@ void MainViewController::refreshSelectedFacPixel() {
     const Lock hold(model);
     const int p = model.getRuleFacPixel(listSelectedRule->currentIndex());
     selectQuietly(listSelectedRuleFacPixel, p);
-    colorSelectedRuleFacPixel->setColor(pixelColor(model, p));
+    // A file may give -1, no type: nothing is selected and the well shows no type's colour.
+    colorSelectedRuleFacPixel->setColor(p >= 0 ? pixelColor(model, p) : QColor(Qt::black));
 }
 
 // ---- New-rule form ----

@@ -109,6 +109,13 @@ TEST_F(PixelPanelTest, MasqueradePositionsLeaveTheSelectedTypeOut) {
         EXPECT_TRUE(masqueradeShown());
         EXPECT_EQ(c().listMasqueradeType->currentIndex(), position) << "type " << type;
     }
+    // A type masquerading as itself, as a file may have it, has no item to select.
+    model().setPixelMasqueradeAs(2, 2);
+    selectType(0);
+    selectType(2);
+    EXPECT_TRUE(c().checkMasqueradePixel->isChecked());
+    EXPECT_EQ(c().listMasqueradeType->currentIndex(), -1);
+    EXPECT_EQ(c().colorMasqueradeType->color(), colorOf(model(), 2));
 }
 
 TEST_F(PixelPanelTest, RenamingATypeRetitlesEveryPopUpAndTheInspector) {

@@ -216,6 +216,13 @@ TEST_F(RuleInspectorTest, FacilitationZeroHidesTheTypeAndKeepsItsSelection) {
     choose(c().listSelectedRuleFacNum, 0);
     EXPECT_EQ(model().getRuleFacNum(0), 0);
     EXPECT_TRUE(facPixelHidden());
+
+    // A file may name no facilitating type (-1): nothing is selected.
+    model().setRuleFacPixel(0, -1);
+    model().setRuleFacNum(0, 1);
+    c().refreshSelectedRule();
+    EXPECT_TRUE(facPixelShown());
+    EXPECT_EQ(c().listSelectedRuleFacPixel->currentIndex(), -1);
 }
 
 TEST_F(RuleInspectorTest, RenamingARuleRetitlesTheListAndKeepsItShown) {

@@ -5,11 +5,11 @@
 
 namespace quorlith {
 
-void LatticeSnapshot::capture(int modelState, int latticeI, int latticeJ, int types,
-                              const double (&siteColor)[MaxPixelTypes][3],
-                              const double (&siteAlpha)[MaxPixelTypes],
-                              const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
-                              const double (&mobileHistoryMax)[MaxPixelTypes]) {
+void LatticeSnapshot::capture(
+    int modelState, int latticeI, int latticeJ, int types,
+    const double (&siteColor)[MaxPixelTypes][3], const double (&siteAlpha)[MaxPixelTypes],
+    const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
+    const double (&mobileHistoryMax)[MaxPixelTypes]) {
     state = modelState;
     iMax = std::clamp(latticeI, 0, MaxLatticeSide);
     jMax = std::clamp(latticeJ, 0, MaxLatticeSide);
@@ -81,7 +81,8 @@ CellGeometry CellGeometry::forView(double viewWidth, double viewHeight, int iMax
     g.grid = g.spacing > GridThreshold;
     g.startOffset = g.grid ? GridGap : 0.0;
     g.side = g.grid ? g.spacing - GridGap : g.spacing + Overlap;
-    g.rows = 1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
+    g.rows =
+        1 + std::max(0, static_cast<int>(std::floor((viewHeight - g.startOffset) / g.spacing)));
     return g;
 }
 
@@ -117,9 +118,11 @@ void layOver(float* under, const float* layer) {
     }
 }
 
-/// 0..1 to 0..255, rounded to nearest; out of range (and NaN) clamped.
+/// 0..1 to 0..255, rounded to nearest; out of range (and NaN) clamped. The value is never
+/// negative by then, so adding 0.5 and truncating rounds, and it vectorises where lround does not.
 uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::max(0.0F, std::min(v, 1.0F)) * 255.0F + 0.5F);
+    const float scaled = std::max(0.0F, std::min(v, 1.0F)) * 255.0F;
+    return static_cast<uint8_t>(scaled + 0.5F);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 }  // namespace
@@ -149,9 +152,12 @@ void renderView(const CellColors& cells, double viewWidth, double viewHeight, in
         const int i = (cover.first + cover.count - 1) % iMax;
         entry[px] = cover.count == 0 ? 0 : cover.count == 1 ? 1 + i : 1 + iMax + i;
     }
-    std::vector<float> folded(static_cast<size_t>(iMax) * 4);  // the line's cells, over its rows
-    std::vector<uint8_t> palette((1 + 2 * static_cast<size_t>(iMax)) * 4);
-    palette[3] = 255;  // black
+    // The line's colours: each lattice column folded over the line's rows (entries 1 + i), and
+    // each laid over its left neighbour (entries 1 + iMax + i); entry 0 stays black.
+    std::vector<float> colours((1 + 2 * static_cast<size_t>(iMax)) * 4, 0.0F);
+    std::vector<uint8_t> palette(colours.size());
+    float* const alone = &colours[4];
+    float* const pairs = &colours[(1 + static_cast<size_t>(iMax)) * 4];
     // Pixel rows with the same cover are the same line: each distinct one is made once.
     const double pointsPerPixelY = viewHeight / pixelHeight;
     Cover previous{-1, -1};
@@ -163,29 +169,29 @@ void renderView(const CellColors& cells, double viewWidth, double viewHeight, in
             continue;
         }
         previous = rows;
-        std::fill(folded.begin(), folded.end(), 0.0F);
+        std::fill(alone, alone + static_cast<size_t>(iMax) * 4, 0.0F);
         for (int n = rows.first; n < rows.first + rows.count; ++n) {
             const int j = n % cells.height;
             for (int i = 0; i < iMax; ++i) {
-                layOver(&folded[static_cast<size_t>(i) * 4], cells.at(i, j));
+                layOver(alone + static_cast<size_t>(i) * 4, cells.at(i, j));
             }
         }
         for (int i = 0; i < iMax; ++i) {
-            const float* alone = &folded[static_cast<size_t>(i) * 4];
-            float pair[4];
-            std::copy(&folded[static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4],
-                      &folded[static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4] + 4, pair);
-            layOver(pair, alone);
-            uint8_t* one = &palette[(1 + static_cast<size_t>(i)) * 4];
-            uint8_t* two = &palette[(1 + static_cast<size_t>(iMax) + i) * 4];
-            for (int c = 0; c < 3; ++c) {
-                one[c] = toByte(alone[c]);
-                two[c] = toByte(pair[c]);
-            }
-            one[3] = two[3] = 255;
+            float* pair = pairs + static_cast<size_t>(i) * 4;
+            const float* left = alone + static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4;
+            std::copy(left, left + 4, pair);
+            layOver(pair, alone + static_cast<size_t>(i) * 4);
+        }
+        // One plain loop over every channel, which the compiler vectorises; the picture is opaque.
+        for (size_t k = 0; k < colours.size(); ++k) {
+            palette[k] = toByte(colours[k]);
+        }
+        for (size_t k = 3; k < palette.size(); k += 4) {
+            palette[k] = 255;
         }
         for (int px = 0; px < pixelWidth; ++px) {
-            std::copy_n(&palette[static_cast<size_t>(entry[px]) * 4], 4, line + px * 4);
+            std::copy_n(&palette[static_cast<size_t>(entry[px]) * 4], 4,
+                        line + static_cast<size_t>(px) * 4);
         }
     }
 }

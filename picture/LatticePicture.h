@@ -41,7 +41,8 @@ struct LatticeSnapshot {
 
     /// Copies the model's fields that drawing reads; sizes beyond the arrays are cut to them.
     void capture(int modelState, int latticeI, int latticeJ, int types,
-                 const double (&siteColor)[MaxPixelTypes][3], const double (&siteAlpha)[MaxPixelTypes],
+                 const double (&siteColor)[MaxPixelTypes][3],
+                 const double (&siteAlpha)[MaxPixelTypes],
                  const double (&mobileHistory)[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide],
                  const double (&mobileHistoryMax)[MaxPixelTypes]);
 };

@@ -228,13 +228,13 @@ void MainViewController::refreshSimulationSpeed() {
 // ---- Set-up ----
 
 void MainViewController::awakenControls() {
+    const GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
+    const Lock hold(model);  // one consistent system for every list and control it refreshes
     for (QComboBox* list :
          {listPaintType.data(), listSelectPixelType.data(), listSelectedRule.data(),
           listSelectedRuleFacPixel.data(), listNewRulePixelA.data(), listNewRulePixelB.data()}) {
         selectQuietly(list, 0);
     }
-    const GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
-    const Lock hold(model);
     refreshPixelLists();
     refreshRuleList();
     setEnabled({buttonInitialiseModel, stepperNumPixelTypes}, false);

@@ -26,6 +26,11 @@
 #include "view/GraphicalLatticeModelGL.h"
 #include "view/GraphicalPlot.h"
 
+// The icon's resource lives in this static library: the program must register it by hand.
+static void registerIconResource() {
+    Q_INIT_RESOURCE(quorlith);
+}
+
 namespace quorlith {
 
 namespace {
@@ -61,6 +66,17 @@ QLabel* caption(const QString& text, QWidget* buddy) {
     return label;
 }
 
+/// `keys` press `button` while it is enabled and do nothing while it is not, as a menu item's
+/// shortcut does. (The button's own shortcut is its access key.)
+void pressOnKeys(QWidget* window, QAbstractButton* button, const QKeySequence& keys) {
+    auto* shortcut = new QShortcut(keys, window);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled()) {
+            button->click();
+        }
+    });
+}
+
 /// Keeps a widget's place in its layout while it is hidden, so the panel does not jump.
 void keepPlaceWhenHidden(QWidget* widget) {
     QSizePolicy policy = widget->sizePolicy();
@@ -90,13 +106,16 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretch = false) 
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Quorlith"));
+    registerIconResource();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorlith.png")));
     setAccessibleName(QStringLiteral("Quorlith"));
 
     view_ = new GraphicalLatticeModelGL(this);
-    described(view_.data(), QStringLiteral("Lattice"),
-              QStringLiteral("The lattice: each site in its pixel type's colour, with fading "
-                             "trails where types moved. Press and drag to paint sites."));
+    // No tooltip here: it would keep popping up over the picture while the user paints.
+    view_->setAccessibleName(QStringLiteral("Lattice"));
+    view_->setAccessibleDescription(
+        QStringLiteral("The lattice: each site in its pixel type's colour, with fading trails "
+                       "where types moved. Press and drag to paint sites."));
     controller_ = new MainViewController(this);
     controller_->myWindow = this;
     controller_->myGraphicalLatticeModel = view_;
@@ -160,25 +179,22 @@ void MainWindow::buildSetupStrip() {
     c.textNumPixelTypes = described(new QLabel, QStringLiteral("Pixel types to make"),
                                     QStringLiteral("The number of pixel types Initialise makes."));
     c.buttonInitialiseModel =
-        described(new QPushButton(QStringLiteral("Initialise")), QStringLiteral("Initialise"),
+        described(new QPushButton(QStringLiteral("&Initialise")), QStringLiteral("Initialise"),
                   QStringLiteral("Make a new system of that many pixel types, without rules, on a "
                                  "random lattice that fits the view. Possible once."));
     c.buttonRemakeModel = described(
-        new QPushButton(QStringLiteral("Remake")), QStringLiteral("Remake lattice"),
+        new QPushButton(QStringLiteral("Re&make")), QStringLiteral("Remake lattice"),
         QStringLiteral("Fill a new random lattice at the chosen resolution, keeping the pixel "
                        "types and rules."));
     c.buttonOpenSystem = described(
-        new QPushButton(QStringLiteral("Open…")), QStringLiteral("Open system"),
+        new QPushButton(QStringLiteral("&Open…")), QStringLiteral("Open system"),
         QStringLiteral("Open a system file (.quorlith) instead of initialising (Ctrl+O)."));
     c.buttonSaveSystem = described(
-        new QPushButton(QStringLiteral("Save…")), QStringLiteral("Save system"),
+        new QPushButton(QStringLiteral("&Save…")), QStringLiteral("Save system"),
         QStringLiteral("Save the whole system, lattice included, to a file (Ctrl+S); also "
                        "while running."));
-    // A button's shortcut works only while the button is enabled, as the menu keys should.
-    c.buttonOpenSystem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    c.buttonSaveSystem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     c.buttonSavePicture =
-        described(new QPushButton(QStringLiteral("Save Picture…")), QStringLiteral("Save picture"),
+        described(new QPushButton(QStringLiteral("Save &Picture…")), QStringLiteral("Save picture"),
                   QStringLiteral("Save the lattice view as a PNG picture, exactly as drawn."));
     c.textStatusLine = described(new QLabel, QStringLiteral("Status"),
                                  QStringLiteral("What the last Open or Save did, or why not."));
@@ -207,15 +223,18 @@ void MainWindow::buildSetupStrip() {
                                  "right. Takes effect at once, also while running."));
     c.labelSimulationSpeed = described(
         new QLabel, QStringLiteral("Speed and sweep rate"),
-        QStringLiteral("The speed setting and, while running, the sweeps per second measured."));
+        QStringLiteral("The speed setting, from %1 (about a second of pause after each sweep) "
+                       "to %2 (no pause), and, while running, the sweeps per second measured.")
+            .arg(static_cast<int>(MinSpeed))
+            .arg(static_cast<int>(MaxSpeed)));
     c.labelSimulationSpeed->setMinimumWidth(170);
 
-    c.buttonRunModel = described(new QPushButton(QStringLiteral("Run")), QStringLiteral("Run"),
+    c.buttonRunModel = described(new QPushButton(QStringLiteral("&Run")), QStringLiteral("Run"),
                                  QStringLiteral("Start the simulation."));
-    c.buttonStopModel = described(new QPushButton(QStringLiteral("Stop")), QStringLiteral("Stop"),
+    c.buttonStopModel = described(new QPushButton(QStringLiteral("S&top")), QStringLiteral("Stop"),
                                   QStringLiteral("Stop the simulation after the current sweep."));
     c.buttonFullScreen = described(
-        new QPushButton(QStringLiteral("Full Screen")), QStringLiteral("Full screen"),
+        new QPushButton(QStringLiteral("&Full Screen")), QStringLiteral("Full screen"),
         QStringLiteral("Show the lattice full screen: Space starts or stops the simulation, "
                        "Escape stops it and returns."));
 
@@ -561,6 +580,8 @@ void MainWindow::connectActions() {
     connect(c->buttonOpenSystem, &QPushButton::clicked, c, &C::buttonOpenSystemClicked);
     connect(c->buttonSaveSystem, &QPushButton::clicked, c, &C::buttonSaveSystemClicked);
     connect(c->buttonSavePicture, &QPushButton::clicked, c, &C::buttonSavePictureClicked);
+    pressOnKeys(this, c->buttonOpenSystem, QKeySequence(Qt::CTRL | Qt::Key_O));
+    pressOnKeys(this, c->buttonSaveSystem, QKeySequence(Qt::CTRL | Qt::Key_S));
     // Ctrl+Q closes the window, which quits, as the window's close button does.
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);

@@ -4,16 +4,27 @@ namespace quorlith {
 
 std::optional<double> SweepRateMeter::addSample(double seconds, int64_t sweepCount) {
     samples_.push_back({seconds, sweepCount});
-    // Keep one sample at or beyond the window's start, so the rate always spans the window.
-    while (samples_.size() > 2 && seconds - samples_[1].seconds >= window_) {
+    // Keep one sample at or beyond the long window's start, so a rate can always span it.
+    while (samples_.size() > 2 && seconds - samples_[1].seconds >= longWindow_) {
         samples_.pop_front();
     }
-    const Sample& first = samples_.front();
-    const double span = seconds - first.seconds;
+    // The latest sample at least the short window back, or the oldest when there is none or
+    // when too few sweeps lie after it.
+    const Sample* base = &samples_.front();
+    for (auto it = samples_.rbegin(); it != samples_.rend(); ++it) {
+        if (seconds - it->seconds >= shortWindow_) {
+            base = &*it;
+            break;
+        }
+    }
+    if (sweepCount - base->count < FewSweeps) {
+        base = &samples_.front();
+    }
+    const double span = seconds - base->seconds;
     if (span <= 0.0) {
         return std::nullopt;
     }
-    return static_cast<double>(sweepCount - first.count) / span;
+    return static_cast<double>(sweepCount - base->count) / span;
 }
 
 }  // namespace quorlith

@@ -1,6 +1,8 @@
 #pragma once
-// Sweeps per second from samples of the model's sweep counter, over the last few seconds, so that
-// slow runs (a sweep a second) read steadily and fast ones follow a change of speed quickly.
+// Sweeps per second from samples of the model's sweep counter. A fast run is measured over the
+// last couple of seconds, so that the figure follows a change of speed quickly; a slow one (a
+// sweep every few seconds) over up to ten seconds, so that it reads steadily instead of jumping
+// between 0 and a sweep per window.
 
 #include <cstdint>
 #include <deque>
@@ -10,11 +12,14 @@ namespace quorlith {
 
 class SweepRateMeter {
 public:
-    /// Rates are taken over at most `windowSeconds` (positive) of the latest samples.
-    explicit SweepRateMeter(double windowSeconds = 2.0) : window_(windowSeconds) {}
+    /// Rates span at least `shortWindow` seconds when they can, and reach back up to
+    /// `longWindow` (at least shortWindow) seconds while fewer than a few sweeps lie in the short
+    /// one.
+    explicit SweepRateMeter(double shortWindow = 2.0, double longWindow = 10.0)
+        : shortWindow_(shortWindow), longWindow_(longWindow) {}
 
-    /// Adds the sweep count seen at `seconds` (non-decreasing times). Returns the rate over the
-    /// samples in the window, or nothing until two samples at different times exist.
+    /// Adds the sweep count seen at `seconds` (non-decreasing times). Returns the rate, or
+    /// nothing until two samples at different times exist.
     std::optional<double> addSample(double seconds, int64_t sweepCount);
     /// Forgets every sample (the run stopped).
     void clear() { samples_.clear(); }
@@ -24,7 +29,11 @@ private:
         double seconds;
         int64_t count;
     };
-    double window_;
+    /// Fewer sweeps than this in the short window make the rate reach back further.
+    static constexpr int64_t FewSweeps = 3;
+
+    double shortWindow_;
+    double longWindow_;
     std::deque<Sample> samples_;
 };
 

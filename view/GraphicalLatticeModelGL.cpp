@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -22,7 +23,25 @@
 
 namespace quorlith {
 
+namespace {
+
+/// Mesa's software renderer starts one rasteriser thread per processor, and they take the core
+/// that the run loop needs: at full speed, with the view shown, pinned to 2 cores, the simulation
+/// kept 67% of its headless rate with them and 100% with one. A frame here is one textured quad,
+/// which one or two threads draw as fast. A value the user set is kept; only the software
+/// renderer reads it, and only when it starts, so this must run before the first GL context.
+void leaveACoreToTheSimulation() {
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS")) {
+        const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 2);
+        qputenv("LP_NUM_THREADS", QByteArray::number(threads));
+    }
+}
+
+}  // namespace
+
 GraphicalLatticeModelGL::GraphicalLatticeModelGL(QWidget* parent) : QOpenGLWidget(parent) {
+    static const bool rendererLimited = (leaveACoreToTheSimulation(), true);
+    (void)rendererLimited;
     setFocusPolicy(Qt::ClickFocus);
     // A queued call to this object, which Qt drops if the widget is gone before it arrives; the
     // run loop, which calls the hook, is joined before the widget starts to die. One call is in
@@ -42,7 +61,10 @@ GraphicalLatticeModelGL::GraphicalLatticeModelGL(QWidget* parent) : QOpenGLWidge
 
 GraphicalLatticeModelGL::~GraphicalLatticeModelGL() {
     shutdownRunLoop();
-    if (texture_ != 0 && context() != nullptr) {
+    if (context() != nullptr) {
+        // The base class ends the context after this object's own part is gone: free the
+        // texture now, and take back the call that would free it then.
+        disconnect(context(), nullptr, this, nullptr);
         makeCurrent();
         releaseGL();
         doneCurrent();
@@ -86,16 +108,17 @@ void GraphicalLatticeModelGL::paintGL() {
     ++framesDrawn_;
     const double viewWidth = width();
     const double viewHeight = height();
-    setDrawGeometry(viewWidth, viewHeight);
     {
+        // One hold for the frame: the geometry painting will map with, and what is drawn.
         const UiLock hold(*this);
+        setDrawGeometry(viewWidth, viewHeight);
         snapshot_.capture(varMyState.load(), varImax, varJmax, varNumSiteTypes, varSiteColor,
                           varSiteAlpha, varMobileHistory, varMobileHistoryMax);
     }
 
-    glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT);
     if (snapshot_.state == ModelStateNone || texture_ == 0) {
+        glClearColor(0.0F, 0.0F, 0.0F, 1.0F);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
     composeCells(snapshot_, cells_);
@@ -106,6 +129,7 @@ void GraphicalLatticeModelGL::paintGL() {
     if (pixelWidth == 0 || pixelHeight == 0) {
         return;
     }
+    // The picture covers the view, black where no cell is, so it needs no clear beneath.
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -130,8 +154,8 @@ void GraphicalLatticeModelGL::paintGL() {
         textureWidth_ = pixelWidth;
         textureHeight_ = pixelHeight;
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelWidth, pixelHeight, GL_RGBA,
-                        GL_UNSIGNED_BYTE, picture_.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelWidth, pixelHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                        picture_.data());
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The whole viewport, in normalised device coordinates: texel (x, y) on pixel (x, y).

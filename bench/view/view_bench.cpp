@@ -1,13 +1,14 @@
 // The lattice view under a display (Xvfb with Mesa's software renderer here).
 //
 // BM_Frame: one frame of a 254 x 254 lattice, from the model's arrays to glFinish, for 1, 2 and
-// 10 pixel types, in a view of 508 x 508 points (2 points a cell) and one of 1920 x 1080 (the
-// full screen of the test display: cells of 7.6 points, the lattice repeated upward).
+// 10 pixel types, in a view of 544 x 566 points (its place in a window of 1100 x 800: cells of
+// 2.1 points) and one of 1920 x 1080 (a full screen: cells of 7.6 points, the lattice repeated
+// upward).
 // BM_Compose: the copy under the lock and the cell colours alone; BM_Render: the cells into the
 // view's pixels alone (both on the CPU).
 // BM_RunWithView: the simulation at full speed with the view shown in a window and redrawn after
-// every sweep, for a few seconds: its sweep rate against the rate of sweepOnce in a loop on the
-// same system, and the frames drawn per second.
+// every sweep: its sweep rate against the rate of sweepOnce in a loop on the same system, in
+// alternating phases of 2 s, and the frames drawn per second.
 //
 // Without a display it prints why and exits 0, so that builds without one still pass.
 
@@ -20,7 +21,7 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +41,10 @@ constexpr int kSide = 254;
 
 class FrameProbe : public GraphicalLatticeModelGL {
 public:
-    /// One whole frame into the view's framebuffer, waited for.
+    /// One whole frame into the view's framebuffer, waited for; the view's context is current.
     void drawFrame() {
-        makeCurrent();
         paintGL();
         glFinish();
-        doneCurrent();
     }
     /// Every type's history random (a fifth of it 0), with maxima above 1: trails everywhere.
     void fillHistory(int types) {
@@ -95,16 +94,18 @@ void BM_Frame(benchmark::State& state) {
         return;
     }
     view->fillHistory(types);
+    view->makeCurrent();
     view->drawFrame();  // makes the texture at its size
     for (auto _ : state) {
         view->drawFrame();
     }
+    view->doneCurrent();
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"types", "w", "h"})
-    ->Args({1, 508, 508})
-    ->Args({2, 508, 508})
-    ->Args({10, 508, 508})
+    ->Args({1, 544, 566})
+    ->Args({2, 544, 566})
+    ->Args({10, 544, 566})
     ->Args({1, 1920, 1080})
     ->Args({2, 1920, 1080})
     ->Args({10, 1920, 1080})
@@ -137,29 +138,24 @@ void BM_Render(benchmark::State& state) {
 }
 BENCHMARK(BM_Render)
     ->ArgNames({"w", "h"})
-    ->Args({508, 508})
+    ->Args({544, 566})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond);
 
-constexpr std::chrono::seconds kRunTime{4};
+// Phases of the run measurement: headless and with the view alternate, so that a change in what
+// else the machine does falls on both alike; the figures are medians over the rounds.
+constexpr int kRounds = 3;
+constexpr qint64 kPhaseMs = 2000;
 
-/// Sweeps per second of sweepOnce in a loop on a fresh copy of the system.
-double headlessRate(void (*build)(LatticeModel&, int)) {
-    auto model = std::make_unique<LatticeModel>();
-    build(*model, kSide);
-    QElapsedTimer clock;
-    clock.start();
-    int64_t sweeps = 0;
-    while (clock.elapsed() < std::chrono::milliseconds(kRunTime).count()) {
-        model->sweepOnce();
-        ++sweeps;
-    }
-    return sweeps * 1000.0 / static_cast<double>(clock.elapsed());
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void BM_RunWithView(benchmark::State& state, void (*build)(LatticeModel&, int)) {
     for (auto _ : state) {
-        const double headless = headlessRate(build);
+        auto headless = std::make_unique<LatticeModel>();
+        build(*headless, kSide);
 
         // The view in its place in a window of the application's size, as a user sees it.
         QWidget window;
@@ -174,24 +170,44 @@ void BM_RunWithView(benchmark::State& state, void (*build)(LatticeModel&, int)) 
         build(*view, kSide);
         view->setSimulationSpeed(INT_MAX);
         QTest::qWait(200);
-        const int64_t sweeps0 = view->getSweepCount();
-        const int64_t frames0 = view->framesDrawn();
-        QElapsedTimer clock;
-        clock.start();
-        view->runLatticeModel();
-        while (clock.elapsed() < std::chrono::milliseconds(kRunTime).count()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+        std::vector<double> headlessRates;
+        std::vector<double> viewRates;
+        std::vector<double> frameRates;
+        for (int round = 0; round < kRounds; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            int64_t sweeps = 0;
+            while (clock.elapsed() < kPhaseMs) {
+                headless->sweepOnce();
+                ++sweeps;
+            }
+            headlessRates.push_back(static_cast<double>(sweeps) * 1000.0 /
+                                    static_cast<double>(clock.elapsed()));
+
+            const int64_t sweeps0 = view->getSweepCount();
+            const int64_t frames0 = view->framesDrawn();
+            clock.restart();
+            view->runLatticeModel();
+            while (clock.elapsed() < kPhaseMs) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+            viewRates.push_back(static_cast<double>(view->getSweepCount() - sweeps0) / seconds);
+            frameRates.push_back(static_cast<double>(view->framesDrawn() - frames0) / seconds);
+            view->stopLatticeModel();
+            QTest::qWait(100);  // the loop ends after its sweep
         }
-        const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-        const double withView = static_cast<double>(view->getSweepCount() - sweeps0) / seconds;
-        const double frames = static_cast<double>(view->framesDrawn() - frames0) / seconds;
-        view->stopLatticeModel();
         view->shutdownRunLoop();
 
-        state.counters["headless_sweeps_per_s"] = headless;
-        state.counters["sweeps_per_s"] = withView;
-        state.counters["rate_vs_headless"] = withView / headless;
-        state.counters["frames_per_s"] = frames;
+        std::vector<double> ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            ratios.push_back(viewRates[round] / headlessRates[round]);
+        }
+        state.counters["headless_sweeps_per_s"] = median(headlessRates);
+        state.counters["sweeps_per_s"] = median(viewRates);
+        state.counters["rate_vs_headless"] = median(ratios);
+        state.counters["frames_per_s"] = median(frameRates);
     }
 }
 

@@ -24,7 +24,9 @@ struct StackCase {
     double r, g, b, coverage;   // expected, premultiplied over black
 };
 
-void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StackCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CellStackTest : public ::testing::TestWithParam<StackCase> {};
 
@@ -58,17 +60,30 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Stacks, CellStackTest,
     ::testing::Values(
-        StackCase{"own type at full strength", {{0.2, 0.4, 0.6, 1.0, 1.0, 1.0}}, 0.2, 0.4, 0.6, 1.0},
+        StackCase{
+            "own type at full strength", {{0.2, 0.4, 0.6, 1.0, 1.0, 1.0}}, 0.2, 0.4, 0.6, 1.0},
         // alpha = 0.5 / 2.0 x 0.8 = 0.2
         StackCase{"alpha from history, maximum and opacity",
-                  {{1.0, 0.5, 0.0, 0.5, 2.0, 0.8}}, 0.2, 0.1, 0.0, 0.2},
+                  {{1.0, 0.5, 0.0, 0.5, 2.0, 0.8}},
+                  0.2,
+                  0.1,
+                  0.0,
+                  0.2},
         StackCase{"no history stays black", {{1.0, 1.0, 1.0, 0.0, 1.0, 1.0}}, 0, 0, 0, 0},
         StackCase{"opacity 0 never shows", {{1.0, 1.0, 1.0, 1.0, 1.0, 0.0}}, 0, 0, 0, 0},
         // red at 0.5, then green at 0.5 over it: green on top
         StackCase{"the higher type on top",
-                  {{1, 0, 0, 1, 1, 0.5}, {0, 1, 0, 1, 1, 0.5}}, 0.25, 0.5, 0.0, 0.75},
+                  {{1, 0, 0, 1, 1, 0.5}, {0, 1, 0, 1, 1, 0.5}},
+                  0.25,
+                  0.5,
+                  0.0,
+                  0.75},
         StackCase{"an opaque higher type hides the lower",
-                  {{1, 0, 0, 1, 1, 1.0}, {0, 0, 1, 1, 1, 1.0}}, 0.0, 0.0, 1.0, 1.0},
+                  {{1, 0, 0, 1, 1, 1.0}, {0, 0, 1, 1, 1, 1.0}},
+                  0.0,
+                  0.0,
+                  1.0,
+                  1.0},
         StackCase{"alpha clamped to 1", {{0.5, 0.5, 0.5, 3.0, 1.0, 1.0}}, 0.5, 0.5, 0.5, 1.0},
         StackCase{"no maximum yet counts as clear", {{1, 1, 1, 0.0, 0.0, 1.0}}, 0, 0, 0, 0},
         StackCase{"NaN history counts as clear", {{1, 1, 1, NaN, 1.0, 1.0}}, 0, 0, 0, 0}));
@@ -133,7 +148,9 @@ struct GeometryCase {
     int rows;
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CellGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 

@@ -58,7 +58,8 @@ ReferencePicture drawRectangles(const ReferenceInput& in, int viewWidth, int vie
             for (int t = 0; t < in.numTypes; ++t) {
                 const double alpha = in.history[t][i][j] / in.historyMax[t] * in.opacity[t];
                 // glColor4f: single precision, clamped to 0..1
-                const double a = std::clamp(static_cast<double>(static_cast<float>(alpha)), 0.0, 1.0);
+                const double a =
+                    std::clamp(static_cast<double>(static_cast<float>(alpha)), 0.0, 1.0);
                 for (int py = y0; py < y1; ++py) {
                     for (int px = x0; px < x1; ++px) {
                         double* p = &out.rgb[(static_cast<size_t>(py) * width + px) * 3];
@@ -92,8 +93,8 @@ ReferencePicture drawRectangles(const ReferenceInput& in, int viewWidth, int vie
 ::testing::AssertionResult matchesReference(const ReferencePicture& want, int width, int height,
                                             const PixelReader& pixelAt, int tolerance) {
     if (width != want.width || height != want.height) {
-        return ::testing::AssertionFailure() << "drawn " << width << "x" << height
-                                             << ", expected " << want.width << "x" << want.height;
+        return ::testing::AssertionFailure() << "drawn " << width << "x" << height << ", expected "
+                                             << want.width << "x" << want.height;
     }
     int compared = 0;
     int differing = 0;

@@ -26,8 +26,8 @@ struct ReferenceInput {
 };
 
 struct ReferencePicture {
-    int width = 0;   // pixels
-    int height = 0;  // pixels
+    int width = 0;            // pixels
+    int height = 0;           // pixels
     std::vector<double> rgb;  // bottom row first, 0..1
     /// Pixels whose centre lies on a rectangle's edge: which rectangle a rasteriser gives them
     /// is a matter of rounding, so comparisons leave them out.

@@ -26,7 +26,7 @@ struct DrawnFields {
 struct RenderCase {
     const char* name;
     int types, iMax, jMax;
-    int width, height;    // points
+    int width, height;  // points
     int pixelsPerPoint;
 };
 
@@ -76,10 +76,13 @@ TEST_P(RenderViewTest, DrawsTheRectanglesOfEveryTypeAndCell) {
     in.history = f->history;
     in.historyMax = f->historyMax;
     const ReferencePicture want = drawRectangles(in, c.width, c.height, c.pixelsPerPoint);
-    EXPECT_TRUE(matchesReference(want, pixelWidth, pixelHeight, [&](int x, int y) {
-        const uint8_t* p = &picture[(static_cast<size_t>(y) * pixelWidth + x) * 4];
-        return std::array<int, 3>{p[0], p[1], p[2]};
-    }, kTolerance));
+    EXPECT_TRUE(matchesReference(
+        want, pixelWidth, pixelHeight,
+        [&](int x, int y) {
+            const uint8_t* p = &picture[(static_cast<size_t>(y) * pixelWidth + x) * 4];
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        },
+        kTolerance));
     for (size_t k = 3; k < picture.size(); k += 4) {
         ASSERT_EQ(picture[k], 255) << "the picture is opaque";
     }
@@ -87,18 +90,17 @@ TEST_P(RenderViewTest, DrawsTheRectanglesOfEveryTypeAndCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, RenderViewTest,
-    ::testing::Values(
-        RenderCase{"grid above 8 points", 3, 20, 12, 170, 110, 1},
-        RenderCase{"overlap at exactly 8 points", 3, 20, 12, 160, 100, 1},
-        RenderCase{"repeated upward", 2, 16, 5, 96, 100, 1},
-        RenderCase{"fractional cells", 3, 23, 9, 157, 90, 1},
-        RenderCase{"fractional grid cells", 2, 11, 7, 107, 80, 1},
-        RenderCase{"ten types", 10, 12, 10, 90, 80, 1},
-        RenderCase{"two pixels a point, overlapping", 3, 20, 12, 120, 70, 2},
-        RenderCase{"two pixels a point, grid", 2, 9, 5, 90, 60, 2},
-        RenderCase{"one-site lattice", 2, 1, 1, 30, 50, 1},
-        RenderCase{"cells of 1 point", 2, 60, 30, 60, 40, 1},
-        RenderCase{"full lattice, as in the window", 3, 254, 254, 544, 566, 1}));
+    ::testing::Values(RenderCase{"grid above 8 points", 3, 20, 12, 170, 110, 1},
+                      RenderCase{"overlap at exactly 8 points", 3, 20, 12, 160, 100, 1},
+                      RenderCase{"repeated upward", 2, 16, 5, 96, 100, 1},
+                      RenderCase{"fractional cells", 3, 23, 9, 157, 90, 1},
+                      RenderCase{"fractional grid cells", 2, 11, 7, 107, 80, 1},
+                      RenderCase{"ten types", 10, 12, 10, 90, 80, 1},
+                      RenderCase{"two pixels a point, overlapping", 3, 20, 12, 120, 70, 2},
+                      RenderCase{"two pixels a point, grid", 2, 9, 5, 90, 60, 2},
+                      RenderCase{"one-site lattice", 2, 1, 1, 30, 50, 1},
+                      RenderCase{"cells of 1 point", 2, 60, 30, 60, 40, 1},
+                      RenderCase{"full lattice, as in the window", 3, 254, 254, 544, 566, 1}));
 
 TEST(RenderViewTest, WithoutCellsThePictureIsBlack) {
     std::vector<uint8_t> picture;

@@ -150,8 +150,8 @@ TEST_F(ColorSwatchTest, DisplayOnlySwatchOpensNoPickerAndTakesNoFocus) {
     EXPECT_EQ(swatch.focusPolicy(), Qt::NoFocus);
 }
 
-TEST(SweepRateMeterTest, RateSpansTheWindowAndFollowsAChange) {
-    SweepRateMeter meter(2.0);
+TEST(SweepRateMeterTest, RateSpansTheShortWindowAndFollowsAChange) {
+    SweepRateMeter meter(2.0, 10.0);
     EXPECT_FALSE(meter.addSample(0.0, 0).has_value());
     EXPECT_FALSE(meter.addSample(0.0, 0).has_value());  // no time has passed
     EXPECT_DOUBLE_EQ(*meter.addSample(0.5, 5), 10.0);
@@ -186,6 +186,20 @@ TEST(DensityHistoryTest, KeepsTheLatestSamplesOfEveryTypeOldestFirst) {
     EXPECT_EQ(history.size(), 0);
     history.add(census);
     EXPECT_DOUBLE_EQ(history.fraction(0, 0), 0.299);
+}
+
+TEST(SweepRateMeterTest, ASweepEveryFewSecondsReadsSteadily) {
+    // One sweep every 3 s, sampled four times a second as the window does.
+    SweepRateMeter meter(2.0, 10.0);
+    for (int k = 0; k <= 60; ++k) {
+        const double t = 0.25 * k;
+        const auto rate = meter.addSample(t, static_cast<int64_t>(t / 3.0));
+        if (t >= 7.0) {
+            ASSERT_TRUE(rate.has_value());
+            EXPECT_GT(*rate, 0.2) << "at " << t << " s";
+            EXPECT_LT(*rate, 0.5) << "at " << t << " s";
+        }
+    }
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/SystemFileReader.h"
+#include "model/Log.h"
 #include "ui/AppDelegate.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -52,6 +54,7 @@ TEST_F(WindowStartTest, ShowsTwoTypesTheResolutionAndSendsTheSpeed) {
     EXPECT_GE(c().sliderSimulationSpeed->intValue(), 1);
     EXPECT_EQ(modelSpeed(model()), c().sliderSimulationSpeed->intValue());
     EXPECT_EQ(model().getState(), ModelStateNone);
+    EXPECT_FALSE(window_->windowIcon().pixmap(64).isNull()) << "the window has no icon";
     EXPECT_EQ(model().getWidth(), 502.0);
     EXPECT_EQ(model().getHeight(), 502.0);
 }
@@ -71,6 +74,21 @@ TEST_F(WindowStartTest, OnlyTheWaysToAFirstLatticeAreOpen) {
         EXPECT_FALSE(closed->isEnabled()) << closed->accessibleName().toStdString();
     }
     EXPECT_FALSE(c().checkPauseWhilePaint->isChecked());
+}
+
+TEST_F(WindowStartTest, TheSmallestWindowLeavesTheViewRoomForALattice) {
+    window_->resize(100, 100);
+    ASSERT_TRUE(waitUntil([&] { return window_->size() == window_->minimumSize(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().getWidth() == window_->width() - ViewLeftMargin - ControlColumnWidth;
+    }));
+    EXPECT_GE(model().getWidth(), MinViewSide);
+    EXPECT_GE(model().getHeight(), MinViewSide);
+    // The coarsest resolution still gives a lattice there.
+    setResolution(4);
+    initialise();
+    EXPECT_GE(model().getIMax(), 2);
+    EXPECT_GE(model().getJMax(), 2);
 }
 
 TEST_F(WindowStartTest, EveryControlSaysWhatItDoes) {
@@ -192,6 +210,7 @@ TEST_F(PanelTest, ChoosingAPaintTypeSetsTheBrushAndShowsItsColour) {
 
 TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     initialise(3);
+    const QString shownTitle = c().listSelectPixelType->itemText(1);
     model().setPixelName(1, "kept");
     setViewSize(600, 400);
     click(c().buttonRemakeModel);
@@ -199,9 +218,12 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     EXPECT_EQ(model().getJMax(), 79);
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     EXPECT_EQ(model().getPixelName(1), "kept");
-    EXPECT_FALSE(c().buttonInitialiseModel->isEnabled());
-    // The panel is not refreshed by a remake.
-    EXPECT_EQ(c().listSelectPixelType->itemText(1).toStdString(), "1 - " + std::string("Pixel"));
+    for (QWidget* once : std::initializer_list<QWidget*>{
+             c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem}) {
+        EXPECT_FALSE(once->isEnabled()) << once->accessibleName().toStdString();
+    }
+    // A remake does not refresh the panel.
+    EXPECT_EQ(c().listSelectPixelType->itemText(1), shownTitle);
 
     setViewSize(1004, 600);
     setResolution(200);
@@ -278,6 +300,19 @@ INSTANTIATE_TEST_SUITE_P(Examples, OpenedSystemTest,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+TEST(UnshownWindowTest, InitialiseBeforeTheViewHasASizeChangesNothing) {
+    MainWindow window;  // never shown, so never drawn: the view has no size yet
+    std::vector<std::string> logged;
+    const LogSink previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    QTest::mouseClick(window.controller().buttonInitialiseModel, Qt::LeftButton);
+    setLogSink(previous);
+    EXPECT_EQ(window.latticeView().getState(), ModelStateNone);
+    EXPECT_TRUE(window.controller().buttonInitialiseModel->isEnabled());
+    EXPECT_FALSE(window.controller().buttonRunModel->isEnabled());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("holds no cell"), std::string::npos) << logged[0];
+}
 
 using RunTest = WindowTest;
 

@@ -270,8 +270,7 @@ TEST_F(SystemFilesTest, AFailedSaveSaysWhyAndLeavesNoFile) {
 }
 
 TEST_F(SystemFilesTest, TheKeysOpenAndSaveExactlyWhenTheButtonsAre) {
-    // A button's shortcut presses it as an animated click, which fires some 100 ms later: a key
-    // that must do nothing is given several times that long.
+    // A key that must do nothing is given time to show that it does not.
     const auto nothingAskedFor = [this](std::size_t asked) {
         QTest::qWait(400);
         return dialogs_.asked().size() == asked;

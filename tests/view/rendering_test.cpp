@@ -34,10 +34,13 @@ ReferenceInput referenceInput(const ViewProbe& view, const double (*color)[3],
 }
 
 ::testing::AssertionResult matchesReference(const QImage& drawn, const ReferencePicture& want) {
-    return matchesReference(want, drawn.width(), drawn.height(), [&](int x, int yFromBottom) {
-        const QColor got = drawn.pixelColor(x, drawn.height() - 1 - yFromBottom);
-        return std::array<int, 3>{got.red(), got.green(), got.blue()};
-    }, kTolerance);
+    return matchesReference(
+        want, drawn.width(), drawn.height(),
+        [&](int x, int yFromBottom) {
+            const QColor got = drawn.pixelColor(x, drawn.height() - 1 - yFromBottom);
+            return std::array<int, 3>{got.red(), got.green(), got.blue()};
+        },
+        kTolerance);
 }
 
 struct PictureCase {
@@ -90,17 +93,16 @@ TEST_P(PictureTest, DrawsTheRectanglesOfEveryTypeAndCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PictureTest,
-    ::testing::Values(
-        PictureCase{"grid above 8 points", 3, 20, 12, 170, 110, true},
-        PictureCase{"overlap at exactly 8 points", 3, 20, 12, 160, 100, true},
-        PictureCase{"opaque at exactly 8 points", 2, 20, 12, 160, 100, false},
-        PictureCase{"repeated upward", 2, 16, 5, 96, 100, true},
-        PictureCase{"grid repeated upward", 2, 8, 3, 100, 120, true},
-        PictureCase{"fractional cells", 3, 23, 9, 157, 90, true},
-        PictureCase{"fractional grid cells", 2, 11, 7, 107, 80, true},
-        PictureCase{"ten types", 10, 12, 10, 90, 80, true},
-        PictureCase{"one type", 1, 30, 20, 120, 80, true},
-        PictureCase{"lower than the lattice", 2, 10, 40, 100, 50, true}));
+    ::testing::Values(PictureCase{"grid above 8 points", 3, 20, 12, 170, 110, true},
+                      PictureCase{"overlap at exactly 8 points", 3, 20, 12, 160, 100, true},
+                      PictureCase{"opaque at exactly 8 points", 2, 20, 12, 160, 100, false},
+                      PictureCase{"repeated upward", 2, 16, 5, 96, 100, true},
+                      PictureCase{"grid repeated upward", 2, 8, 3, 100, 120, true},
+                      PictureCase{"fractional cells", 3, 23, 9, 157, 90, true},
+                      PictureCase{"fractional grid cells", 2, 11, 7, 107, 80, true},
+                      PictureCase{"ten types", 10, 12, 10, 90, 80, true},
+                      PictureCase{"one type", 1, 30, 20, 120, 80, true},
+                      PictureCase{"lower than the lattice", 2, 10, 40, 100, 50, true}));
 
 TEST(PictureStateTest, NoLatticeDrawsBlackWhateverTheArraysHold) {
     auto view = shownView(120, 80);

@@ -17,7 +17,9 @@ namespace {
 
 /// Where the view stands in a window of W x H points: 11 from the left, 545 from the right,
 /// 29 from the top and 205 from the bottom (Xvfb has no title bar).
-QRect viewPlace(int w, int h) { return {11, 29, w - 556, h - 234}; }
+QRect viewPlace(int w, int h) {
+    return {11, 29, w - 556, h - 234};
+}
 
 class ViewInWindowTest : public ::testing::Test {
 protected:
@@ -66,9 +68,8 @@ TEST_F(ViewInWindowTest, SpaceStartsAndStopsInFullScreenAndEscapeStopsAndComesBa
     ASSERT_TRUE(waitUntil([&] { return view_->isShownFullScreen() && view_->isVisible(); }));
     EXPECT_EQ(view_->getFullScreen(), 1);
     EXPECT_EQ(view_->screen(), QGuiApplication::primaryScreen());
-    ASSERT_TRUE(waitUntil([&] {
-        return view_->geometry() == QGuiApplication::primaryScreen()->geometry();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view_->geometry() == QGuiApplication::primaryScreen()->geometry(); }));
 
     QTest::keyClick(view_.data(), Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateRunning);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace quorlith::batch {
 namespace {
@@ -18,7 +19,9 @@ std::string batchUsage() {
            "Opens the system file IN, runs N sweeps at full speed and writes the resulting\n"
            "system to OUT. The same input always gives the same output.\n"
            "  --sweeps N   number of sweeps, 0 or more\n"
-           "  --out PATH   system file to write; an existing one is replaced in one step\n"
+           "  --out PATH   system file to write, checked before the first sweep; an existing\n"
+           "               file is replaced in one step (through a symbolic link, the file it\n"
+           "               names); a device or FIFO such as /dev/null is written to directly\n"
            "  --every K    after every K-th sweep print one CSV line to standard output: the\n"
            "               sweep number and the fraction of sites of each pixel type, after a\n"
            "               header line of pixel-type names\n"
@@ -32,15 +35,22 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
         parsed.fault = std::move(fault);
         return parsed;
     };
+    bool seenSweeps = false, seenOut = false, seenEvery = false;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
             return parsed;
         }
-        const bool takesValue = arg == "--sweeps" || arg == "--out" || arg == "--every";
-        if (takesValue && k + 1 >= argc) {
+        bool* const seen = arg == "--sweeps"  ? &seenSweeps
+                           : arg == "--out"   ? &seenOut
+                           : arg == "--every" ? &seenEvery
+                                              : nullptr;
+        if (seen != nullptr && k + 1 >= argc) {
             return fail(std::string(arg) + " needs a value");
+        }
+        if (seen != nullptr && std::exchange(*seen, true)) {
+            return fail(std::string(arg) + " given more than once");
         }
         if (arg == "--sweeps") {
             if (!readCount(argv[++k], 0, o.sweeps)) {

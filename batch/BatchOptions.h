@@ -21,7 +21,7 @@ struct ParsedArguments {
     std::string fault;  ///< empty when the options are complete and valid
 };
 
-/// Accepts IN, --sweeps N, --out PATH, --every K and --help in any order.
+/// Accepts IN, --sweeps N, --out PATH, --every K and --help in any order, each at most once.
 ParsedArguments parseBatchArguments(int argc, const char* const argv[]);
 
 /// The text that --help prints.

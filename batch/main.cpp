@@ -1,11 +1,13 @@
-// quorlith-batch: opens a system file, runs sweeps at full speed on this thread, optionally prints
-// the fraction of each pixel type as CSV, and writes the resulting system file.
+// quorlith-batch: opens a system file, checks that the output can be written, runs sweeps at full
+// speed on this thread, optionally prints the fraction of each pixel type as CSV (each line as
+// soon as it is known), and writes the resulting system file.
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "BatchOptions.h"
+#include "OutputTarget.h"
 #include "SiteCensus.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
@@ -46,21 +48,34 @@ int main(int argc, char* argv[]) {
     if (!read.opened) {
         return complain("cannot open " + options.input.string() + ": " + read.reason, kFileFailed);
     }
+    if (!read.warning.empty()) {
+        complain("warning: " + read.warning, 0);
+    }
+    batch::OutputTarget output(options.output);
+    const auto cannotWrite = [&options](const std::string& fault) {
+        return complain("cannot write " + options.output.string() + ": " + fault, kFileFailed);
+    };
+    if (!output.fault().empty()) {
+        return cannotWrite(output.fault());
+    }
+    // From here on an interrupted run removes the temporary file it made; a return removes it
+    // through `output`.
+    batch::removeOnFatalSignal(output.temporaryPath());
     std::ios::sync_with_stdio(false);
     if (options.every > 0) {
-        std::cout << batch::censusHeader(model) << '\n';
+        std::cout << batch::censusHeader(model) << '\n' << std::flush;
     }
     for (long long sweep = 1; sweep <= options.sweeps; ++sweep) {
         model.sweepOnce();
         if (options.every > 0 && sweep % options.every == 0) {
-            std::cout << batch::censusRow(sweep, model) << '\n';
+            std::cout << batch::censusRow(sweep, model) << '\n' << std::flush;
         }
     }
-    std::cout.flush();
-    const SaveOutcome saved = saveSystemFile(model, options.output);
-    if (!saved.saved) {
-        return complain("cannot write " + options.output.string() + ": " + saved.fault,
-                        kFileFailed);
+    const SystemText result = writeSystemText(model);
+    const std::string fault = result.fault.empty() ? output.write(result.text) : result.fault;
+    batch::disarmTemporaryRemoval();
+    if (!fault.empty()) {
+        return cannotWrite(fault);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 // The temporary file lives in the target's folder, so that rename() stays within one file system
 // and replaces the target atomically. It is created with O_EXCL under a name unique to this process
@@ -37,47 +38,81 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-    if (target.filename().empty()) {
-        return "no file name in " + target.string();
+AtomicFileReplacement::AtomicFileReplacement(std::filesystem::path target)
+    : target_(std::move(target)) {
+    if (target_.filename().empty()) {
+        fault_ = "no file name in " + target_.string();
+        return;
     }
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const std::filesystem::path folder =
+        target_.parent_path().empty() ? "." : target_.parent_path();
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         std::string name(1, '.');
-        name += target.filename().string();
+        name += target_.filename().string();
         name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-        temp = folder / name;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return withError("cannot create a file in " + folder.string(), errno);
+        const std::filesystem::path candidate = folder / name;
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temp_ = candidate;
+        } else if (errno != EEXIST) {
+            fault_ = withError("cannot create a file in " + folder.string(), errno);
+            return;
         }
     }
-    if (fd < 0) {
-        return "no free temporary name in " + folder.string();
+    if (fd_ < 0) {
+        fault_ = "no free temporary name in " + folder.string();
     }
+}
 
+AtomicFileReplacement::~AtomicFileReplacement() {
+    discard();
+}
+
+void AtomicFileReplacement::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+std::string AtomicFileReplacement::commit(std::string_view bytes) {
+    if (fd_ < 0) {
+        return fault_.empty() ? "no temporary file" : fault_;
+    }
     std::string fault;
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(fd, existing.st_mode & 07777);
+    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(fd_, existing.st_mode & 07777);
     }
-    if (!writeAll(fd, bytes)) {
-        fault = withError("cannot write " + temp.string(), errno);
-    } else if (::fsync(fd) != 0) {
-        fault = withError("cannot flush " + temp.string(), errno);
+    if (!writeAll(fd_, bytes)) {
+        fault = withError("cannot write " + temp_.string(), errno);
+    } else if (::fsync(fd_) != 0) {
+        fault = withError("cannot flush " + temp_.string(), errno);
     }
+    const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 && fault.empty()) {
-        fault = withError("cannot close " + temp.string(), errno);
+        fault = withError("cannot close " + temp_.string(), errno);
     }
-    if (fault.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
-        fault = withError("cannot replace " + target.string(), errno);
+    if (fault.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        fault = withError("cannot replace " + target_.string(), errno);
     }
-    if (!fault.empty()) {
-        ::unlink(temp.c_str());
+    if (fault.empty()) {
+        temp_.clear();  // it is the target now
     }
+    discard();
     return fault;
+}
+
+std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    AtomicFileReplacement replacement(target);
+    if (!replacement.fault().empty()) {
+        return replacement.fault();
+    }
+    return replacement.commit(bytes);
 }
 
 }  // namespace quorlith

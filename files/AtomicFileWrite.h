@@ -7,10 +7,38 @@
 
 namespace quorlith {
 
-/// Writes `bytes` to a new temporary file beside `target`, flushes it to disk and renames it over
-/// `target`. An existing target keeps its permission bits; on any failure the temporary file is
-/// removed and an existing target is left as it was. Returns empty on success, else the reason
-/// (with the system's error text). Any thread.
+/// A replacement of `target` in the making: a new temporary file beside it, created at once
+/// (which proves the folder can be written), that takes the target's place on commit(). Unless
+/// committed, the temporary file is removed when this ends. Rename happens within the target's
+/// folder, so `target` must name the file itself, not a symbolic link to it. One thread.
+class AtomicFileReplacement {
+public:
+    explicit AtomicFileReplacement(std::filesystem::path target);
+    ~AtomicFileReplacement();
+    AtomicFileReplacement(const AtomicFileReplacement&) = delete;
+    AtomicFileReplacement& operator=(const AtomicFileReplacement&) = delete;
+
+    /// Why the temporary file could not be created (with the system's error text), or empty.
+    const std::string& fault() const { return fault_; }
+    /// The temporary file, empty if none was created.
+    const std::filesystem::path& temporaryPath() const { return temp_; }
+
+    /// Writes `bytes`, flushes them to disk and renames the file over the target; an existing
+    /// target keeps its permission bits. On any failure the temporary file is removed and an
+    /// existing target is left as it was. Returns empty on success, else the reason. Once only.
+    std::string commit(std::string_view bytes);
+
+private:
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    std::string fault_;
+};
+
+/// Writes `bytes` to `target` through an AtomicFileReplacement. Returns empty on success, else
+/// the reason. Any thread.
 std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace quorlith

@@ -46,9 +46,10 @@ public:
     /// An int within lo..hi.
     template <class Describe>
     bool readInt(int& value, int lo, int hi, Describe describe) {
-        const auto number = readNumber(
-            [](std::string_view line, bool& textAfter) { return fileReadINTFromLine(line, textAfter); },
-            "not an integer", describe);
+        const auto number =
+            readNumber([](std::string_view line,
+                          bool& textAfter) { return fileReadINTFromLine(line, textAfter); },
+                       "not an integer", describe);
         if (!number) {
             return false;
         }
@@ -63,9 +64,10 @@ public:
     /// A finite real.
     template <class Describe>
     bool readReal(double& value, Describe describe) {
-        const auto number = readNumber(
-            [](std::string_view line, bool& textAfter) { return fileReadDBLFromLine(line, textAfter); },
-            "not a finite number", describe);
+        const auto number =
+            readNumber([](std::string_view line,
+                          bool& textAfter) { return fileReadDBLFromLine(line, textAfter); },
+                       "not a finite number", describe);
         if (number) {
             value = *number;
         }

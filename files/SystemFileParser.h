@@ -10,9 +10,9 @@ namespace quorlith {
 
 /// The system of a text, or the reason it is refused.
 struct ParseOutcome {
-    SystemRecord system;  ///< complete and within the model's limits when `fault` is empty
-    std::string fault;    ///< "line K: what: fault", empty on success
-    long linesAfterLastRule = 0;        ///< lines after the last rule block, ignored
+    SystemRecord system;          ///< complete and within the model's limits when `fault` is empty
+    std::string fault;            ///< "line K: what: fault", empty on success
+    long linesAfterLastRule = 0;  ///< lines after the last rule block, ignored
     long linesWithTextAfterNumber = 0;  ///< number lines whose text after the number is ignored
 };
 

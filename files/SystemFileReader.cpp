@@ -15,7 +15,7 @@ constexpr std::string_view kNoLines = "zAryOfLines count = 0";
 
 ReadOutcome refuse(std::string logged, std::string reason) {
     logLine(logged);
-    return ReadOutcome{false, std::move(logged), std::move(reason)};
+    return ReadOutcome{false, std::move(logged), std::move(reason), {}};
 }
 
 ReadOutcome refuseUnreadable(std::string reason) {

@@ -65,7 +65,7 @@ void LatticeModel::endRunLoopAndWait() {
         }
         {
             const std::lock_guard<std::mutex> pause(pauseMutex_);
-            cutPause_ = true;
+            cutPause_.store(true);
         }
         pauseWake_.notify_all();
         finished = std::move(runThread_);
@@ -75,7 +75,7 @@ void LatticeModel::endRunLoopAndWait() {
     }
     // Only the UI thread starts loops, and it is here: no loop can pause before this is cleared.
     const std::lock_guard<std::mutex> pause(pauseMutex_);
-    cutPause_ = false;
+    cutPause_.store(false);
 }
 
 void LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
@@ -582,7 +582,8 @@ int LatticeModel::getAccessibleRule(int t, int k) const {
 
 double LatticeModel::getMobileHistory(int t, int i, int j) const {
     const UiLock hold(*this);
-    return typeSlotOk(t, Where::current()) && precondition(isSiteInUse(i, j), "a site of the lattice")
+    return typeSlotOk(t, Where::current()) &&
+                   precondition(isSiteInUse(i, j), "a site of the lattice")
                ? varMobileHistory[t][i][j]
                : 0.0;
 }
@@ -650,7 +651,9 @@ void LatticeModel::beginPaintStroke(double x, double y) {
         if (varMyState.load() == ModelStateNone) {
             return;
         }
-        if (varPauseWhilePaint == 1) {
+        // A press during a stroke (a second mouse button) keeps the state saved at its start:
+        // saving ModelStatePaintPause would leave the model paused after the stroke.
+        if (varPauseWhilePaint == 1 && varPainting != 1) {
             varMyStateBeforePainting = varMyState.load();
             varMyState.store(ModelStatePaintPause);
         }
@@ -853,8 +856,8 @@ int64_t LatticeModel::pauseBound(int s) {
 }
 
 int64_t LatticeModel::countedSpin(int64_t iterations) const {
-    // The pause as it ran before it became a wait, kept to time it: `iterations` turns of the
-    // loop, each reading the quit flag and the speed, a change of speed taking the new bound.
+    // The pause as it ran before it became a wait: `iterations` turns of the loop, each reading
+    // the quit flag and the speed, a change of speed taking the new bound. Returns the turns made.
     int speed = varDelayAfterCycle.load(std::memory_order_relaxed);
     int64_t bound = iterations - 1;
     for (int64_t k = 0; k <= bound; ++k) {
@@ -870,51 +873,72 @@ int64_t LatticeModel::countedSpin(int64_t iterations) const {
     return bound + 1;
 }
 
-double LatticeModel::spinIterationNanoseconds() const {
-    // Measured once per process, on the first pause: the best of a few runs leaves out time
-    // lost to preemption. A run cut short by quit or a speed change times too few turns to
-    // count, and a pause without any counted run measures again next time.
-    static std::atomic<double> measured{0.0};
-    if (const double known = measured.load(); known > 0.0) {
-        return known;
-    }
-    constexpr int64_t kIterations = int64_t{1} << 24;  // about 10 ms, so the clock is up to speed
+namespace {
+
+// Nanoseconds one turn of the counted spin takes on this processor, once measured (0 before).
+std::atomic<double> spinTurnNs{0.0};
+
+}  // namespace
+
+int64_t LatticeModel::spinToCalibrate() {
+    // The first pause of the process long enough to tell is spun for real, for up to 300 ms, in
+    // short timed runs; the fastest run gives the rate (a processor raises its clock only after
+    // some time of work, and preemption only slows a run). Stops as the spin would: at the end
+    // of the pause (its bound read afresh), at quit, or when the pause is cut short.
+    constexpr int64_t kRun = int64_t{1} << 16;  // 30-200 us here, about 1 ms instrumented
+    constexpr auto kBudget = std::chrono::milliseconds(300);
+    const auto begin = std::chrono::steady_clock::now();
     double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < 5; ++run) {
-        const auto begin = std::chrono::steady_clock::now();
-        const int64_t made = countedSpin(kIterations);
+    int64_t spun = 0;
+    while (std::chrono::steady_clock::now() - begin < kBudget) {
+        const int64_t left = pauseBound(varDelayAfterCycle.load()) + 1 - spun;
+        if (quit_.load() || cutPause_.load() || left <= 0) {
+            return -1;
+        }
+        const int64_t run = std::min(kRun, left);
+        const auto start = std::chrono::steady_clock::now();
+        const int64_t made = countedSpin(run);
         const std::chrono::duration<double, std::nano> took =
-            std::chrono::steady_clock::now() - begin;
-        if (made == kIterations) {
+            std::chrono::steady_clock::now() - start;
+        spun += made;
+        if (made == kRun) {
             best = std::min(best, took.count() / static_cast<double>(made));
         }
     }
-    if (!std::isfinite(best)) {
-        return 1.0;  // this pause only; quit or a new speed usually ends it anyway
+    if (std::isfinite(best)) {
+        spinTurnNs.store(best);
     }
-    measured.store(best);
-    return best;
+    return spun;
 }
 
 void LatticeModel::pauseAfterSweep() {
-    // Stands for a counted spin of pauseBound(s) + 1 iterations, the only throttle of the
-    // simulation, without occupying a core: a timed wait for as long as that spin would take.
-    // The speed is watched throughout, as the spin read it at every iteration: a change moves
-    // the end to where the spin with the new bound would have stopped, which may be now.
-    const auto start = std::chrono::steady_clock::now();
-    const double iterationNs = spinIterationNanoseconds();
+    // Stands for a counted spin of pauseBound(s) + 1 turns, the only throttle of the simulation,
+    // without occupying a core: a timed wait for as long as the turns not yet spun would take.
+    // The speed is watched throughout, as the spin read it at every turn: a change moves the end
+    // to where the spin with the new bound would have stopped, which may be now.
+    int64_t spun = 0;
+    if (spinTurnNs.load() <= 0.0) {
+        spun = spinToCalibrate();
+        if (spun < 0) {
+            return;
+        }
+    }
+    // A rough rate if even 300 ms of spinning gave no whole run (only under heavy load).
+    const double turnNs = spinTurnNs.load() > 0.0 ? spinTurnNs.load() : 1.0;
+    const auto from = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> hold(pauseMutex_);
     for (;;) {
         const int speed = varDelayAfterCycle.load();
-        const auto spin = std::chrono::nanoseconds(
-            static_cast<int64_t>(static_cast<double>(pauseBound(speed) + 1) * iterationNs));
-        if (std::chrono::steady_clock::now() >= start + spin) {
+        const int64_t left = pauseBound(speed) + 1 - spun;
+        const auto end = from + std::chrono::nanoseconds(static_cast<int64_t>(
+                                    static_cast<double>(std::max<int64_t>(left, 0)) * turnNs));
+        if (std::chrono::steady_clock::now() >= end) {
             return;  // at full speed: no wait, no system call
         }
-        const bool woken = pauseWake_.wait_until(hold, start + spin, [&] {
-            return quit_.load() || cutPause_ || varDelayAfterCycle.load() != speed;
+        const bool woken = pauseWake_.wait_until(hold, end, [&] {
+            return quit_.load() || cutPause_.load() || varDelayAfterCycle.load() != speed;
         });
-        if (!woken || quit_.load() || cutPause_) {
+        if (!woken || quit_.load() || cutPause_.load()) {
             return;
         }
     }

@@ -203,8 +203,8 @@ public:
     /// width / iMax. Painting maps pointer positions with the geometry of the last draw.
     void setDrawGeometry(double width, double height);
     /// Mouse down. Without a lattice nothing happens. With pause-while-paint on, the state is
-    /// saved and becomes ModelStatePaintPause (a running loop ends at its next check). Then a
-    /// stroke starts and the site under (x, y) is painted.
+    /// saved and becomes ModelStatePaintPause (a running loop ends at its next check), unless a
+    /// stroke is under way. Then a stroke starts and the site under (x, y) is painted.
     void beginPaintStroke(double x, double y);
     /// Drag: during a stroke, paints the site under (x, y), clamped into the view and wrapped into
     /// the lattice (the rows drawn above the lattice repeat it), unless this stroke painted it
@@ -298,7 +298,8 @@ private:
         return precondition(isRule(r), "an existing rule index", where);
     }
     template <class T>
-    T typeField(const T (&field)[MaxPixelTypes], int t, const Where& where = Where::current()) const {
+    T typeField(const T (&field)[MaxPixelTypes], int t,
+                const Where& where = Where::current()) const {
         const UiLock hold(*this);
         return typeSlotOk(t, where) ? field[t] : T{};
     }
@@ -357,10 +358,11 @@ private:
     void updateHistory();
     void runLoop();
     void pauseAfterSweep();
-    /// The counted spin that the pause's length stands for; returns the iterations made.
+    /// The counted spin that the pause's length stands for; returns the turns made.
     int64_t countedSpin(int64_t iterations) const;
-    /// How long one iteration of countedSpin takes here, measured once per process.
-    double spinIterationNanoseconds() const;
+    /// Spins the start of the process's first long pause to time the spin; the turns spun, or
+    /// -1 when the pause ended meanwhile.
+    int64_t spinToCalibrate();
     void lockForSweep();
     /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
     void endRunLoopAndWait();
@@ -373,10 +375,10 @@ private:
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
     std::atomic<bool> quit_{false};
-    std::mutex pauseMutex_;                  // taken to change what ends a pause, then notified
-    std::condition_variable pauseWake_;      // wakes the pause: quit, speed change, cutPause_
-    bool cutPause_ = false;                  // guarded by pauseMutex_
-    std::atomic<bool> redrawsHeld_{false};   // while rebuildWithoutRunLoop builds
+    std::mutex pauseMutex_;                 // taken to change what ends a pause, then notified
+    std::condition_variable pauseWake_;     // wakes the pause: quit, speed change, cutPause_
+    std::atomic<bool> cutPause_{false};     // changed under pauseMutex_
+    std::atomic<bool> redrawsHeld_{false};  // while rebuildWithoutRunLoop builds
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_
     std::atomic<int> activeLoops_{0};

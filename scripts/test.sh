@@ -63,7 +63,9 @@ run_build build-tsan "${sanitized[@]}" -DQUORLITH_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L 'core|files'
 
-echo "== AddressSanitizer + UBSan build: core and file tests"
-run_build build-asan "${sanitized[@]}" -DQUORLITH_SANITIZE=address,undefined
+# With assertions (no NDEBUG): a broken precondition of a model operation stops the tests.
+echo "== AddressSanitizer + UBSan build with assertions: core and file tests"
+run_build build-asan "${sanitized[@]}" -DQUORLITH_SANITIZE=address,undefined \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L 'core|files'

@@ -34,8 +34,10 @@ void BM_PostSweepPause(benchmark::State& state) {
     };
     model->setSimulationSpeed(static_cast<int>(state.range(0)));
     model->runLatticeModel();
-    waitForSweep(1);  // the first pause begins
-    long next = 2;
+    // Past the first pause: the process's first long pause times the spin that the pause stands
+    // for, and spins for up to 300 ms while it does.
+    waitForSweep(2);
+    long next = 3;
     for (auto _ : state) {
         waitForSweep(next++);
     }

@@ -15,7 +15,6 @@ public:
     ~ModelProbe() override { shutdownRunLoop(); }
 
     using LatticeModel::pauseBound;
-    using LatticeModel::waitingUiCallers;
     using LatticeModel::varAccessibleRulesForSiteID;
     using LatticeModel::varAccessibleRulesForSiteIDCount;
     using LatticeModel::varHistoryPersistenceConst;
@@ -36,6 +35,7 @@ public:
     using LatticeModel::varSiteField;
     using LatticeModel::varSiteMasqueradeAs;
     using LatticeModel::varSiteValues;
+    using LatticeModel::waitingUiCallers;
 
     int redraws() const { return redraws_.load(); }
 

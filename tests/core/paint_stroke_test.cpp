@@ -164,6 +164,26 @@ TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
     m->stopLatticeModel();
 }
 
+TEST(PaintStrokeTest, ASecondPressDuringAStrokeStillResumesTheRunAtItsEnd) {
+    // Two mouse buttons: press, press, release, release. The first release ends the stroke.
+    auto m = std::make_unique<ModelProbe>();
+    samples::buildIsing(*m, 32);
+    m->setDrawGeometry(320.0, 320.0);
+    m->setSimulationSpeed(INT_MAX);
+    m->setPauseWhilePaint(1);
+    m->runLatticeModel();
+    m->beginPaintStroke(5.0, 5.0);
+    m->beginPaintStroke(15.0, 5.0);
+    EXPECT_EQ(m->getState(), ModelStatePaintPause);
+    m->endPaintStroke();
+    EXPECT_EQ(m->getState(), ModelStateRunning) << "the state from before the stroke";
+    m->endPaintStroke();
+    EXPECT_EQ(m->getState(), ModelStateRunning);
+    const int resumed = m->redraws();
+    EXPECT_TRUE(waitFor([&] { return m->redraws() > resumed + 3; }));
+    EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
+}
+
 TEST(FullScreenKeysTest, KeysActOnlyInFullScreen) {
     auto m = std::make_unique<ModelProbe>();
     samples::buildIsing(*m, 16);

@@ -63,12 +63,13 @@ TEST(RuleTableTest, CapacityAndBadEnds) {
     const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
     ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 2, 2);
-    m.makeNewRule("bad end", RuleSwap, 2, 0);
-    m.makeNewRule("bad end", RuleSwap, 0, -2);
+    EXPECT_DEBUG_DEATH(m.makeNewRule("bad end", RuleSwap, 2, 0), "makeNewRule");
+    EXPECT_DEBUG_DEATH(m.makeNewRule("bad end", RuleSwap, 0, -2), "makeNewRule");
     EXPECT_EQ(m.getNumRules(), 0);
-    for (int r = 0; r < MaxRules + 5; ++r) {
+    for (int r = 0; r < MaxRules; ++r) {
         m.makeNewRule("both", RuleReversibleFlip, -1, -1);
     }
+    EXPECT_DEBUG_DEATH(m.makeNewRule("both", RuleReversibleFlip, -1, -1), "makeNewRule");
     EXPECT_EQ(m.getNumRules(), MaxRules);
     EXPECT_EQ(m.getAccessibleRuleCount(0), 2 * MaxRules) << "lists hold two entries per rule";
     EXPECT_EQ(m.getAccessibleRule(1, 2 * MaxRules - 1), MaxRules - 1);

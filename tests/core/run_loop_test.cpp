@@ -9,13 +9,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "files/SystemFileReader.h"
+#include "files/SystemFileWriter.h"
+#include "model/Log.h"
 #include "model_probe.h"
 #include "sample_systems.h"
 
@@ -259,6 +268,101 @@ TEST(RunLoopTest, AUiCallerWaitingAtTheEndOfASweepGetsInBeforeTheNext) {
     for (int r = 1; r <= kRounds; ++r) {
         EXPECT_EQ(sweepsSeen[r].load(), 3 * r) << "round " << r << ": the loop swept first";
     }
+}
+
+/// A model whose first thread starts fail as when the system has no thread to give.
+class FailingStartModel : public CountingModel {
+public:
+    ~FailingStartModel() override { shutdownRunLoop(); }
+    int failuresLeft = 1;
+
+protected:
+    std::thread startLoopThread(std::function<void()> body) override {
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            throw std::system_error(EAGAIN, std::generic_category(), "thread");
+        }
+        return LatticeModel::startLoopThread(std::move(body));
+    }
+};
+
+TEST(RunLoopTest, AThreadThatCannotStartLeavesTheModelReadyToRunAgain) {
+    auto m = std::make_unique<FailingStartModel>();
+    samples::buildIsing(*m, 16);
+    m->built();
+    m->setSimulationSpeed(INT_MAX);
+    std::vector<std::string> logged;
+    const LogSink previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    m->runLatticeModel();
+    setLogSink(previous);
+    EXPECT_EQ(m->getState(), ModelStateReady) << "no loop runs, so none may be claimed";
+    EXPECT_EQ(m->activeRunLoops(), 0);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("run loop not started: thread: ", 0), 0u) << logged[0];
+
+    m->runLatticeModel();
+    EXPECT_EQ(m->getState(), ModelStateRunning);
+    EXPECT_TRUE(waitFor([&] { return m->sweeps() > 2; })) << "the next Run starts a loop";
+}
+
+TEST(RunLoopTest, OperationsBesideTheRunningLoop) {
+    // Every kind of UI-thread operation while the loop sweeps at full speed; ThreadSanitizer
+    // checks that each access is ordered, and the system stays whole and within its limits.
+    auto m = built(samples::buildLatticeGas, 48, INT_MAX);
+    m->runLatticeModel();
+    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 1; }));
+    const std::filesystem::path saved =
+        std::filesystem::temp_directory_path() /
+        ("quorlith-beside-loop-" + std::to_string(::getpid()) + ".quorlith");
+    for (int k = 0; k < 40; ++k) {
+        const int n = m->getNumPixelTypes();
+        const int t = k % n;
+        m->setPixelField(t, 0.1 * k);
+        m->setPixelColor(t, 0.5, 0.25, 0.125);
+        m->setPixelAlpha(t, 0.5);
+        m->setPixelPersistence(t, 0.9);
+        m->setPixelImmobile(t, k % 2);
+        m->setPixelMasqueradeAs(t, k % 3 == 0 ? -1 : (t + 1) % n);
+        m->setPixelName(t, "type " + std::to_string(k));
+        m->setSiteValue(k % 48, (3 * k) % 48, t);
+        m->setPaintbrushColor(t);
+        m->paintSite((5 * k) % 48, k % 48);
+        m->setDrawGeometry(480, 480);
+        m->beginPaintStroke(10.0 * k, 7.0 * k);
+        m->continuePaintStroke(10.0 * k + 30, 7.0 * k + 30);
+        m->endPaintStroke();
+        m->makeNewRule("flip " + std::to_string(k), RuleReversibleFlip, t, -1);
+        const int r = m->getNumRules() - 1;
+        m->setRuleParam(r, 0.05);
+        m->setRuleFacNum(r, k % 9);
+        m->setRuleFacPixel(r, k % 2 == 0 ? -1 : t);
+        m->setRuleIgnoreEnergy(r, k % 2);
+        m->makeNewRule("bond " + std::to_string(k), RuleInteraction, t, -1);
+        m->setInteractionParams(m->getNumRules() - 1, -0.5);
+        m->setInteractionRuleDisabled(m->getNumRules() - 1, k % 2);
+        if (m->getNumRules() > 8) {
+            m->delRule(k % m->getNumRules());
+            m->delRule(0);
+        }
+        if (k % 8 == 0) {
+            m->addPixelType();
+        }
+        m->setSimulationSpeed(k % 5 == 0 ? 1000000 : INT_MAX);
+        ASSERT_TRUE(saveSystemFile(*m, saved).saved);
+    }
+    const int sweepsDuring = m->sweeps();
+    m->stopLatticeModel();
+    m->shutdownRunLoop();
+    EXPECT_GT(sweepsDuring, 2) << "the loop went on beside the operations";
+    EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
+    // The last save is a whole system that opens again as it was written.
+    std::ifstream file(saved, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    std::filesystem::remove(saved);
+    auto reopened = std::make_unique<LatticeModel>();
+    ASSERT_TRUE(readSystemText(text, *reopened).opened);
+    EXPECT_EQ(writeSystemText(*reopened).text, text);
 }
 
 TEST(RunLoopTest, ANoRuleSystemRunsWithoutChanging) {

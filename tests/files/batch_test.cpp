@@ -1,10 +1,21 @@
 // The quorlith-batch executable, run for real on files in a scratch folder.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +65,212 @@ protected:
     TempDir dir_;
     std::filesystem::path input_;
 };
+
+/// quorlith-batch started with its standard output on a pipe that the test reads line by line
+/// as the run goes on. A run still going at the end is killed.
+class SpawnedBatch {
+public:
+    SpawnedBatch(const std::vector<std::string>& arguments, const std::filesystem::path& errPath) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> words{QUORLITH_BATCH_EXE};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const int failed =
+            posix_spawn(&pid_, QUORLITH_BATCH_EXE, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        out_ = pipeEnds[0];
+        if (failed != 0) {
+            pid_ = -1;
+        }
+    }
+    ~SpawnedBatch() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+    }
+    SpawnedBatch(const SpawnedBatch&) = delete;
+    SpawnedBatch& operator=(const SpawnedBatch&) = delete;
+
+    /// The next line of its standard output, or nothing if none came within `patience`.
+    std::optional<std::string> readLine(std::chrono::milliseconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{out_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char buffer[4096];
+            const ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return std::nullopt;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+    /// Sends `signal` and waits for the process to end; its wait status.
+    int interrupt(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+};
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
+    // About 0.2 s of sweeps between two lines here; held in a buffer, the first lines would come
+    // out only after a minute or more.
+    const std::filesystem::path ising =
+        std::filesystem::path(QUORLITH_EXAMPLES_DIR) / "ising-ferromagnet-near-critical.quorlith";
+    writeFileText(dir_ / "out.quorlith", "old contents\n");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SpawnedBatch batch({ising.string(), "--sweeps", "1000000000", "--every", "300", "--out",
+                            (dir_ / "out.quorlith").string()},
+                           dir_ / "stderr");
+        EXPECT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down"));
+        const std::optional<std::string> row = batch.readLine(kPatience);
+        ASSERT_TRUE(row.has_value()) << "no row while the run goes on";
+        EXPECT_EQ(row->rfind("300,", 0), 0u) << *row;
+        ASSERT_TRUE(batch.running());
+        EXPECT_EQ(dir_.entries().size(), 4u) << "in, out, stderr and the temporary file";
+        const int status = batch.interrupt(signal);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(dir_.entries(),
+                  (std::vector<std::string>{"in.quorlith", "out.quorlith", "stderr"}))
+            << "signal " << signal;
+        EXPECT_EQ(readFileText(dir_ / "out.quorlith"), "old contents\n");
+    }
+}
+
+TEST_F(BatchRunner, WritesToADeviceOrAFifoWithoutReplacingIt) {
+    const BatchRun expected =
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("file.quorlith"));
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const std::string system = readFileText(dir_ / "file.quorlith");
+
+    // A FIFO: its reader gets the system; the FIFO stays.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFileText(dir_ / "fifo"); });
+    const BatchRun toFifo =
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("fifo"));
+    // A run that never opened the FIFO would leave the reader waiting: this open ends its wait.
+    const int release = ::open((dir_ / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) {
+        ::close(release);
+    }
+    reader.join();
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(toFifo.out, expected.out);
+    EXPECT_EQ(received, system);
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A character device: the null device, which must stay one. As root, a private node of it,
+    // so that a regression could only replace that; otherwise /dev/null, which no other user may
+    // replace.
+    std::filesystem::path device = "/dev/null";
+    if (::geteuid() == 0) {
+        device = dir_ / "null";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    const BatchRun toDevice =
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out '" + device.string() + "'");
+    EXPECT_EQ(toDevice.status, 0) << toDevice.err;
+    EXPECT_EQ(toDevice.out, expected.out) << "the CSV is all that is kept";
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << device;
+    EXPECT_EQ(info.st_rdev, makedev(1, 3));
+}
+
+TEST_F(BatchRunner, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+    std::filesystem::create_directory(dir_ / "real");
+    writeFileText(dir_ / "real" / "kept.quorlith", "old contents\n");
+    std::filesystem::create_symlink("real/kept.quorlith", dir_ / "link");
+    std::filesystem::create_symlink("link", dir_ / "link-to-link");
+    std::filesystem::create_symlink("real/new.quorlith", dir_ / "dangling");
+    for (const char* name : {"link-to-link", "dangling"}) {
+        const BatchRun r = run(path("in.quorlith") + " --sweeps 2 --out " + path(name));
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link-to-link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling"));
+    const std::string written = readFileText(dir_ / "real" / "kept.quorlith");
+    EXPECT_NE(written, "old contents\n");
+    EXPECT_EQ(readFileText(dir_ / "real" / "new.quorlith"), written);
+    auto model = std::make_unique<LatticeModel>();
+    EXPECT_TRUE(readSystemText(written, *model).opened);
+    EXPECT_EQ(dir_.entries(),
+              (std::vector<std::string>{"dangling", "in.quorlith", "link", "link-to-link", "real",
+                                        "stderr", "stdout"}));
+}
+
+TEST_F(BatchRunner, RefusesAnOutputItCannotWriteBeforeTheFirstSweep) {
+    std::filesystem::create_directory(dir_ / "folder");
+    std::filesystem::create_symlink("folder", dir_ / "to-folder");
+    const struct {
+        const char* out;
+        std::string fault;
+    } cases[] = {
+        {"folder", "it is a folder"},
+        {"to-folder", "it is a folder"},
+        {"no/such/folder.quorlith",
+         "cannot create a file in " + (dir_ / "no/such").string() + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        // A header would show that sweeps had begun.
+        const BatchRun r =
+            run(path("in.quorlith") + " --sweeps 100000 --every 1 --out " + path(c.out));
+        EXPECT_EQ(r.status, 1) << c.out;
+        EXPECT_EQ(r.err, "quorlith-batch: cannot write " + (dir_ / c.out).string() + ": " +
+                             c.fault + "\n");
+        EXPECT_EQ(r.out, "") << c.out;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder"));
+}
+
+TEST_F(BatchRunner, WarnsAboutIgnoredTextInTheInput) {
+    writeFileText(dir_ / "noted.quorlith", readFileText(input_) + "saved after the spring run\n");
+    const BatchRun r = run(path("noted.quorlith") + " --sweeps 1 --out " + path("o.quorlith"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "quorlith-batch: warning: system file opened, ignoring 1 line after the last rule\n");
+}
 
 TEST_F(BatchRunner, IsDeterministicAndMatchesOpeningAndSweepingInProcess) {
     const BatchRun first =
@@ -165,6 +382,13 @@ TEST_F(BatchRunner, RefusesBadArgumentsWithOneMessage) {
         {path("in.quorlith") + " --sweeps 5 --fast --out " + path("o.quorlith"), 2,
          "unknown option '--fast' (see --help)"},
         {path("in.quorlith") + " --sweeps", 2, "--sweeps needs a value (see --help)"},
+        {path("in.quorlith") + " --sweeps 5 --sweeps 6 --out " + path("o.quorlith"), 2,
+         "--sweeps given more than once (see --help)"},
+        {path("in.quorlith") + " --sweeps 5 --out " + path("o.quorlith") + " --out " +
+             path("p.quorlith"),
+         2, "--out given more than once (see --help)"},
+        {path("in.quorlith") + " --every 1 --sweeps 5 --every 1 --out " + path("o.quorlith"), 2,
+         "--every given more than once (see --help)"},
         {path("bad.quorlith") + " --sweeps 5 --out " + path("o.quorlith"), 1,
          "cannot open " + (dir_ / "bad.quorlith").string() +
              ": line 5: site (0, 1): 7 is outside 0..2"},
@@ -179,18 +403,6 @@ TEST_F(BatchRunner, RefusesBadArgumentsWithOneMessage) {
         EXPECT_EQ(r.out, "") << c.arguments;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "o.quorlith"));
-}
-
-TEST_F(BatchRunner, ReportsAnUnwritableOutput) {
-    const BatchRun r =
-        run(path("in.quorlith") + " --sweeps 1 --out " + path("no/such/folder.quorlith"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err.rfind("quorlith-batch: cannot write " + (dir_ / "no/such/folder.quorlith").string() +
-                        ": cannot create a file in ",
-                    0),
-        0u)
-        << r.err;
 }
 
 TEST_F(BatchRunner, HelpPrintsUsage) {

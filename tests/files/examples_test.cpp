@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,10 @@ struct Example {
     /// Checks the model after the sweeps against the model as opened.
     std::function<void(const LatticeModel& start, const LatticeModel& end)> behaves;
 };
+
+void PrintTo(const Example& example, std::ostream* out) {
+    *out << example.file << ", " << example.sweeps << " sweeps";
+}
 
 const Example kExampleTable[] = {
     {"ising-ferromagnet-near-critical.quorlith", 300,

@@ -123,12 +123,11 @@ void writeFileText(const std::filesystem::path& path, const std::string& text) {
     out << text;
 }
 
-std::string workedExampleText() {
-    return readFileText(std::filesystem::path(QUORLITH_FILES_TEST_DATA) /
-                        "worked_example.quorlith");
+std::string bondedPairText() {
+    return readFileText(std::filesystem::path(QUORLITH_FILES_TEST_DATA) / "bonded_pair.quorlith");
 }
 
-void buildWorkedExample(LatticeModel& m) {
+void buildBondedPair(LatticeModel& m) {
     m.initializeLatticeModel(2, 2, 2);
     const int sites[2][2] = {{0, 1}, {1, 0}};
     for (int i = 0; i < 2; ++i) {

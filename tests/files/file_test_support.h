@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the system-file tests: a scratch folder, log capture, a full snapshot of a
-// model's observable state, and the format's worked example.
+// model's observable state, and a small system with every section of the file.
 
 #include <cstdint>
 #include <filesystem>
@@ -65,9 +65,10 @@ uint64_t bitsOf(double value);
 std::string readFileText(const std::filesystem::path& path);
 void writeFileText(const std::filesystem::path& path, const std::string& text);
 
-/// The file of the format's worked example, and a model built to match it.
-std::string workedExampleText();
-void buildWorkedExample(LatticeModel& model);
+/// A 2 x 2 system of vacancies and atoms with one enabled interaction rule binding atoms, as a
+/// file and built through the model's operations to match it.
+std::string bondedPairText();
+void buildBondedPair(LatticeModel& model);
 
 /// The text split at line feeds (the element after a final line feed dropped).
 std::vector<std::string> splitLines(const std::string& text);

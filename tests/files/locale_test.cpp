@@ -52,9 +52,9 @@ protected:
 
 TEST_F(CommaLocale, WritesFullStops) {
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     model->setPixelField(0, -1234.5);
-    std::vector<std::string> expected = splitLines(workedExampleText());
+    std::vector<std::string> expected = splitLines(bondedPairText());
     expected[15] = "-1234.5000000000";
     EXPECT_EQ(writeSystemText(*model).text, joinLines(expected));
 }
@@ -64,7 +64,7 @@ TEST_F(CommaLocale, ReadsFullStops) {
     EXPECT_EQ(fileReadDBLFromLine("1,5"), 1.0);
     EXPECT_EQ(fileReadDBLFromLine("-2.5e-1"), -0.25);
     auto model = std::make_unique<LatticeModel>();
-    ASSERT_TRUE(readSystemText(workedExampleText(), *model).opened);
+    ASSERT_TRUE(readSystemText(bondedPairText(), *model).opened);
     EXPECT_EQ(model->getPixelColorG(1), 0.5);
     EXPECT_EQ(model->getPixelPersistence(1), 0.9);
     EXPECT_EQ(model->getPixelIntConstant(1, 1), -1.5);

@@ -121,7 +121,7 @@ private:
 };
 
 TEST(SystemFileReaderFuzz, MutatedFilesAreRefusedOrOpenedWithinTheLimits) {
-    std::vector<std::string> seeds = {workedExampleText()};
+    std::vector<std::string> seeds = {bondedPairText()};
     for (const auto& build : {samples::buildManyRules, samples::buildFacilitated}) {
         auto source = std::make_unique<LatticeModel>();
         build(*source, 4);

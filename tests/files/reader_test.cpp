@@ -4,11 +4,11 @@
 #include <bit>
 #include <chrono>
 #include <climits>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,10 +68,10 @@ void buildEveryFieldKind(LatticeModel& m) {
     m.setInteractionRuleDisabled(5, 1);
 }
 
-TEST(SystemFileReader, OpensTheWorkedExample) {
+TEST(SystemFileReader, OpensTheBondedPair) {
     auto model = std::make_unique<LatticeModel>();
     LogCapture log;
-    const ReadOutcome outcome = readSystemText(workedExampleText(), *model);
+    const ReadOutcome outcome = readSystemText(bondedPairText(), *model);
     ASSERT_TRUE(outcome.opened) << outcome.reason;
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(model->getState(), ModelStateReady);
@@ -85,7 +85,7 @@ TEST(SystemFileReader, OpensTheWorkedExample) {
     EXPECT_EQ(model->getMobileHistory(1, 0, 0), 0.0);
 
     auto built = std::make_unique<LatticeModel>();
-    buildWorkedExample(*built);
+    buildBondedPair(*built);
     EXPECT_EQ(snapshotOf(*model), snapshotOf(*built));
 }
 
@@ -142,7 +142,7 @@ TEST(SystemFileReader, RoundTripsEverySampleSystem) {
 
 TEST(SystemFileReader, ReadsCrlfFilesWithTheReturnInEachName) {
     std::string text;
-    for (const char c : workedExampleText()) {
+    for (const char c : bondedPairText()) {
         text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     auto model = std::make_unique<LatticeModel>();
@@ -156,7 +156,7 @@ TEST(SystemFileReader, ReadsCrlfFilesWithTheReturnInEachName) {
 }
 
 TEST(SystemFileReader, IgnoresTextAfterNumbersAndLinesAfterTheLastRule) {
-    std::vector<std::string> lines = splitLines(workedExampleText());
+    std::vector<std::string> lines = splitLines(bondedPairText());
     lines[0] += " rows";
     lines[25] = "  1 rule follows";
     lines[32] = "-1.5e0 is the bond";
@@ -174,19 +174,19 @@ TEST(SystemFileReader, IgnoresTextAfterNumbersAndLinesAfterTheLastRule) {
     EXPECT_EQ(model->getIMax(), 2);
     EXPECT_EQ(model->getNumRules(), 1);
     EXPECT_EQ(model->getRuleParam(0), -1.5);
-    EXPECT_EQ(writeSystemText(*model).text, workedExampleText());
+    EXPECT_EQ(writeSystemText(*model).text, bondedPairText());
 }
 
 TEST(SystemFileReader, OneIgnoredLineIsNamedInTheSingular) {
     auto model = std::make_unique<LatticeModel>();
     LogCapture log;
-    EXPECT_EQ(readSystemText(workedExampleText() + "\n", *model).warning,
+    EXPECT_EQ(readSystemText(bondedPairText() + "\n", *model).warning,
               "system file opened, ignoring 1 line after the last rule");
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST(SystemFileReader, AFacilitationTypeOfAnyCountsAsTheModelCycleDoes) {
-    std::vector<std::string> lines = splitLines(workedExampleText());
+    std::vector<std::string> lines = splitLines(bondedPairText());
     lines.back() = "-1";
     auto model = std::make_unique<LatticeModel>();
     ASSERT_TRUE(readSystemText(joinLines(lines), *model).opened);
@@ -197,16 +197,17 @@ TEST(SystemFileReader, AFacilitationTypeOfAnyCountsAsTheModelCycleDoes) {
 TEST(SystemFileReader, RefusesAFileLargerThanAnySystemBeforeReadingIt) {
     TempDir dir;
     const auto huge = dir / "huge.quorlith";
-    writeFileText(huge, workedExampleText());
+    writeFileText(huge, bondedPairText());
     std::filesystem::resize_file(huge, kMaxSystemFileBytes + 1);  // sparse: nothing is written
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     const ModelSnapshot before = snapshotOf(*model);
     LogCapture log;
     const ReadOutcome outcome = openSystemFile(huge, *model);
     EXPECT_FALSE(outcome.opened);
-    const std::string reason = "the file is larger than 67108864 bytes, more than any system "
-                               "needs (67108865 bytes or more)";
+    const std::string reason =
+        "the file is larger than 67108864 bytes, more than any system "
+        "needs (67108865 bytes or more)";
     EXPECT_EQ(outcome.reason, reason);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"system file refused: " + reason});
     EXPECT_EQ(snapshotOf(*model), before);
@@ -219,7 +220,7 @@ TEST(SystemFileReader, RefusesAFileLargerThanAnySystemBeforeReadingIt) {
 
 TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
     TempDir dir;
-    writeFileText(dir / "we.quorlith", workedExampleText());
+    writeFileText(dir / "we.quorlith", bondedPairText());
     auto model = std::make_unique<LatticeModel>();
     samples::buildIsing(*model, 64);
     std::atomic<int> redraws{0};
@@ -236,7 +237,7 @@ TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
         ASSERT_TRUE(openSystemFile(dir / "we.quorlith", *model).opened);
         EXPECT_EQ(model->activeRunLoops(), 0) << "the loop has returned, its pause cut short";
         EXPECT_EQ(model->getState(), ModelStateReady);
-        EXPECT_EQ(writeSystemText(*model).text, workedExampleText()) << "no sweep afterwards";
+        EXPECT_EQ(writeSystemText(*model).text, bondedPairText()) << "no sweep afterwards";
         EXPECT_EQ(model->getMobileHistory(1, 0, 1), 1.0) << "no history update afterwards";
     }
     model->setSimulationSpeed(INT_MAX);
@@ -248,7 +249,7 @@ TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
 }
 
 TEST(SystemFileReader, ReadsAFileWithoutTheFinalLineFeed) {
-    std::string text = workedExampleText();
+    std::string text = bondedPairText();
     text.pop_back();
     auto model = std::make_unique<LatticeModel>();
     ASSERT_TRUE(readSystemText(text, *model).opened);
@@ -260,7 +261,7 @@ TEST(SystemFileReader, MissingUnreadableAndNonAsciiFilesLogNoLines) {
     writeFileText(dir / "accent.quorlith", "2\n2\n2\n0\n1\n1\n0\nCaf\xC3\xA9\n");
     std::filesystem::create_directory(dir / "folder.quorlith");
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     const ModelSnapshot before = snapshotOf(*model);
     for (const char* name : {"absent.quorlith", "accent.quorlith", "folder.quorlith"}) {
         LogCapture log;
@@ -272,13 +273,13 @@ TEST(SystemFileReader, MissingUnreadableAndNonAsciiFilesLogNoLines) {
 
 TEST(SystemFileReader, OpensAFileFromDisk) {
     TempDir dir;
-    writeFileText(dir / "we.quorlith", workedExampleText());
+    writeFileText(dir / "we.quorlith", bondedPairText());
     auto model = std::make_unique<LatticeModel>();
     ASSERT_TRUE(openSystemFile(dir / "we.quorlith", *model).opened);
-    EXPECT_EQ(writeSystemText(*model).text, workedExampleText());
+    EXPECT_EQ(writeSystemText(*model).text, bondedPairText());
 }
 
-// A malformed variant of the worked example: line `line` (1-based) replaced by `text`, or the file
+// A malformed variant of the bonded pair: line `line` (1-based) replaced by `text`, or the file
 // cut after `keep` lines (with or without its last line feed).
 struct Malformed {
     const char* label;
@@ -288,8 +289,12 @@ struct Malformed {
     const char* fault;
 };
 
+void PrintTo(const Malformed& m, std::ostream* out) {
+    *out << m.label;
+}
+
 std::string malformedText(const Malformed& m) {
-    std::vector<std::string> lines = splitLines(workedExampleText());
+    std::vector<std::string> lines = splitLines(bondedPairText());
     if (m.line > 0) {
         lines.at(m.line - 1) = m.text;
     }
@@ -303,7 +308,7 @@ class MalformedFile : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedFile, IsRefusedNamingItsLineAndChangesNothing) {
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     model->setPixelName(0, "Earlier system");
     const ModelSnapshot before = snapshotOf(*model);
     std::string text = malformedText(GetParam());
@@ -322,7 +327,7 @@ TEST_P(MalformedFile, IsRefusedNamingItsLineAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WorkedExampleVariants, MalformedFile,
+    BondedPairVariants, MalformedFile,
     ::testing::Values(
         Malformed{"ZeroLength", 0, "", 0, "line 1: Imax: not an integer"},
         Malformed{"ImaxZero", 1, "0", -1, "line 1: Imax: 0 is outside 1..256"},

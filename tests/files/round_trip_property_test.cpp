@@ -48,8 +48,7 @@ private:
 
     std::string name() {
         // Printable ASCII with blanks, tabs and carriage returns; the writer refuses line feeds.
-        static const std::string alphabet =
-            " \t\rabcxyzABC019-_,\"'()+*/\\#%&=?!~^|<>[]{}@$`;:.";
+        static const std::string alphabet = " \t\rabcxyzABC019-_,\"'()+*/\\#%&=?!~^|<>[]{}@$`;:.";
         std::string text;
         for (int k = pick(0, 12); k > 0; --k) {
             text += alphabet[pick(0, static_cast<int>(alphabet.size()) - 1)];

@@ -15,12 +15,12 @@
 namespace quorlith::testing {
 namespace {
 
-TEST(SystemFileWriter, WritesTheWorkedExampleByteForByte) {
+TEST(SystemFileWriter, WritesTheBondedPairByteForByte) {
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     const SystemText written = writeSystemText(*model);
     ASSERT_EQ(written.fault, "");
-    EXPECT_EQ(written.text, workedExampleText());
+    EXPECT_EQ(written.text, bondedPairText());
 }
 
 TEST(SystemFileWriter, ListsSitesWithTheFirstIndexOuterAndCountsEveryLine) {
@@ -95,6 +95,10 @@ struct Refusal {
     const char* fault;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.label;
+}
+
 class SaveRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SaveRefusal, LogsFailureAndLeavesTheOldFile) {
@@ -102,7 +106,7 @@ TEST_P(SaveRefusal, LogsFailureAndLeavesTheOldFile) {
     const auto target = dir / "system.quorlith";
     writeFileText(target, "old contents\n");
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     GetParam().spoil(*model);
     const ModelSnapshot before = snapshotOf(*model);
 
@@ -148,7 +152,7 @@ TEST(SystemFileWriter, FailsAtUnwritableLocationsWithoutLeavingAnything) {
     std::filesystem::create_directory(dir / "folder");
     writeFileText(dir / "folder" / "inside", "kept");
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     for (const auto& target : {dir / "missing" / "x.quorlith", dir / "folder"}) {
         LogCapture log;
         const SaveOutcome outcome = saveSystemFile(*model, target);
@@ -166,11 +170,11 @@ TEST(SystemFileWriter, ReplacesAnExistingFileKeepingItsPermissions) {
     writeFileText(target, "old contents\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     auto model = std::make_unique<LatticeModel>();
-    buildWorkedExample(*model);
+    buildBondedPair(*model);
     LogCapture log;
     ASSERT_TRUE(saveSystemFile(*model, target).saved);
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(readFileText(target), workedExampleText());
+    EXPECT_EQ(readFileText(target), bondedPairText());
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);

@@ -161,10 +161,10 @@ struct RefusedCase {
     const char* shown;   // part of the status line
 };
 
-/// The format's worked example with the first site's type, 0, made 7.
-const std::string& workedExampleWithTypeSeven() {
+/// The bonded pair with the first site's type, 0, made 7.
+const std::string& bondedPairWithTypeSeven() {
     static const std::string text = [] {
-        std::string example = workedExampleText();
+        std::string example = bondedPairText();
         example[6] = '7';  // after "2\n2\n2\n": the first site
         return example;
     }();
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"notAscii", "1\n1\n1\n0\nP\xc3\xa9\n", false, "zAryOfLines count = 0",
                     "above 127"},
         RefusedCase{"short", "2\n2\n2\n0\n1\n", false, "system file refused: ", "line"},
-        RefusedCase{"siteOutOfRange", workedExampleWithTypeSeven().c_str(), false,
+        RefusedCase{"siteOutOfRange", bondedPairWithTypeSeven().c_str(), false,
                     "system file refused: ", "line 4: site (0, 0): 7 is outside 0..1"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -38,14 +38,36 @@ protected:
         TearDown();
         SetUp();
     }
-    /// Presses Ctrl and `key` as a person does, at the widget with the keyboard focus.
-    void pressWithControl(Qt::Key key) {
-        if (!window_->isActiveWindow()) {
+    /// Presses Ctrl and `key` as a person does, at the widget with the keyboard focus, once the
+    /// window is active. Windows of other tests on the same display take the keyboard now and
+    /// then, so a press counts only when the window was active before and after it and the wait
+    /// for `effect` (or, with `expectEffect` false, the wait for no effect) has passed; otherwise
+    /// it is tried again. Returns whether `effect` came (true) or stayed away (false).
+    bool pressWithControl(Qt::Key key, const std::function<bool()>& effect, bool expectEffect) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
             window_->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+            if (!QTest::qWaitForWindowActive(window_.get(), 2000)) {
+                continue;
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : window_.get(), key, Qt::ControlModifier);
+            if (effect()) {
+                return true;
+            }
+            // A key that must do nothing is given time to show that it does not.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < (expectEffect ? 1000 : 400) && !effect()) {
+                QTest::qWait(20);
+            }
+            if (effect()) {
+                return true;
+            }
+            if (window_->isActiveWindow() && !expectEffect) {
+                return false;
+            }
         }
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus != nullptr ? focus : window_.get(), key, Qt::ControlModifier);
+        return expectEffect ? false : effect();
     }
     void expectStartPanel() const {
         EXPECT_TRUE(c().buttonOpenSystem->isEnabled());
@@ -270,41 +292,40 @@ TEST_F(SystemFilesTest, AFailedSaveSaysWhyAndLeavesNoFile) {
 }
 
 TEST_F(SystemFilesTest, TheKeysOpenAndSaveExactlyWhenTheButtonsAre) {
-    // A key that must do nothing is given time to show that it does not.
-    const auto nothingAskedFor = [this](std::size_t asked) {
-        QTest::qWait(400);
-        return dialogs_.asked().size() == asked;
+    const auto asked = [this](std::size_t count) {
+        return [this, count] { return dialogs_.asked().size() >= count; };
     };
-    pressWithControl(Qt::Key_S);
-    EXPECT_TRUE(nothingAskedFor(0)) << "Save asked before a system exists";
+    EXPECT_FALSE(pressWithControl(Qt::Key_S, asked(1), false)) << "Save asked before a system";
     dialogs_.answer(QString());
-    pressWithControl(Qt::Key_O);
-    ASSERT_TRUE(waitUntil([&] { return dialogs_.asked().size() == 1; }));
+    ASSERT_TRUE(pressWithControl(Qt::Key_O, asked(1), true));
     EXPECT_EQ(dialogs_.asked().back(), FileDialogKind::OpenSystem);
 
     initialise(2);
-    pressWithControl(Qt::Key_O);
-    EXPECT_TRUE(nothingAskedFor(1)) << "Open asked after a system exists";
+    EXPECT_FALSE(pressWithControl(Qt::Key_O, asked(2), false)) << "Open asked after a system";
     dialogs_.answer(qpath(dir_ / "keyed"));
-    pressWithControl(Qt::Key_S);
-    ASSERT_TRUE(waitUntil([&] { return dialogs_.asked().size() == 2; }));
+    ASSERT_TRUE(pressWithControl(Qt::Key_S, asked(2), true));
     EXPECT_EQ(dialogs_.asked().back(), FileDialogKind::SaveSystem);
     EXPECT_EQ(dir_.entries(), std::vector<std::string>{"keyed.quorlith"});
 
-    pressWithControl(Qt::Key_Q);
-    EXPECT_TRUE(waitUntil([&] { return !window_->isVisible(); })) << "Ctrl+Q left the window open";
+    EXPECT_TRUE(pressWithControl(
+        Qt::Key_Q, [this] { return !window_->isVisible(); }, true))
+        << "Ctrl+Q left the window open";
 }
 
-TEST_F(SystemFilesTest, SavePictureWritesTheViewAsItIsOnScreen) {
+TEST_F(SystemFilesTest, SavePictureWritesTheViewAsDrawn) {
     setResolution(30);
-    initialise(3);
-    ASSERT_TRUE(waitUntil([&] { return model().framesDrawn() > 2; }));
-    QTest::qWait(100);  // the last frame reaches the screen
-    const QImage onScreen = window_->screen()
-                                ->grabWindow(window_->winId(), model().x(), model().y(),
-                                             model().width(), model().height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
+    initialise(2);
+    // Every site of type 1 in a known colour, at full strength: cells wider than 8 points show
+    // that colour inside a black grid.
+    model().setPixelColor(1, 0.25, 0.5, 0.75);
+    for (int i = 0; i < model().getIMax(); ++i) {
+        for (int j = 0; j < model().getJMax(); ++j) {
+            model().setSiteValue(i, j, 1);
+        }
+    }
+    model().reinitHistory(0);
+    model().reinitHistory(1);
+    const QImage drawn = model().grabFramebuffer().convertToFormat(QImage::Format_RGB32);
 
     dialogs_.answer(QString());
     click(c().buttonSavePicture);
@@ -314,8 +335,15 @@ TEST_F(SystemFilesTest, SavePictureWritesTheViewAsItIsOnScreen) {
     ASSERT_EQ(dir_.entries(), std::vector<std::string>{"lattice.png"});
     EXPECT_EQ(c().textStatusLine->text(), "Saved picture lattice.png");
     const QImage saved = QImage(qpath(dir_ / "lattice.png")).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(saved.size(), onScreen.size());
-    EXPECT_TRUE(saved == onScreen) << "the saved picture differs from the view on screen";
+    ASSERT_EQ(saved.size(), QSize(model().width(), model().height()));
+    EXPECT_TRUE(saved == drawn) << "the saved picture differs from the view's";
+    // The bottom-left cell's middle holds the type's colour.
+    const double cell = static_cast<double>(model().width()) / model().getIMax();
+    const QColor middle = saved.pixelColor(static_cast<int>(cell / 2),
+                                           saved.height() - 1 - static_cast<int>(cell / 2));
+    EXPECT_NEAR(middle.redF(), 0.25, 0.01);
+    EXPECT_NEAR(middle.greenF(), 0.5, 0.01);
+    EXPECT_NEAR(middle.blueF(), 0.75, 0.01);
 }
 
 class ExampleFromCommandLineTest : public WindowTest,

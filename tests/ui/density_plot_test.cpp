@@ -65,6 +65,7 @@ protected:
             }
         }
         model().makeNewRule("hop", RuleSwap, 1, 0);
+        model().setRuleParam(0, 1.0);
         model().setRuleIgnoreEnergy(0, 1);
         c().sliderSimulationSpeed->setDoubleValue(1000.0);  // a few hundred sweeps a second
         c().sliderSimulationSpeedChanged();

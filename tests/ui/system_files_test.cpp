@@ -259,8 +259,11 @@ TEST_F(SystemFilesTest, ASaveDuringARunHoldsTheLatticeOfOneMoment) {
     choose(c().listNewRulePixelA, 1);
     choose(c().listNewRulePixelB, 2);
     click(c().buttonAddNewRule);
-    model().setRuleIgnoreEnergy(0, 1);
+    c().sliderSelectedRuleParam->setDoubleValue(1.0);  // a new rule's parameter is 0: no hop
+    c().sliderSelectedRuleParamChanged();
+    QTest::mouseClick(c().checkSelectedRuleIgnoreEnergy, Qt::LeftButton);
     const SiteCensus start = model().takeSiteCensus();
+    const std::string startText = writeSystemText(model()).text;
     c().sliderSimulationSpeed->setDoubleValue(c().sliderSimulationSpeed->maxValue());
     c().sliderSimulationSpeedChanged();
     click(c().buttonRunModel);
@@ -276,6 +279,7 @@ TEST_F(SystemFilesTest, ASaveDuringARunHoldsTheLatticeOfOneMoment) {
         const SiteCensus saved = opened->takeSiteCensus();
         EXPECT_EQ(saved.count[0], start.count[0]);
         EXPECT_EQ(saved.count[1], start.count[1]);
+        EXPECT_NE(readFileText(path), startText) << "the atoms did not move";
     }
     click(c().buttonStopModel);
     EXPECT_GT(model().getSweepCount(), 5);

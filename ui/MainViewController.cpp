@@ -485,7 +485,9 @@ void MainViewController::textPixelNameChanged() {
     GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
     const Lock hold(model);
     const int s = listSelectPixelType->currentIndex();
-    if (s < 0) {
+    // The field also finishes editing when it merely loses the focus: an unchanged name rebuilds
+    // nothing (the click that took the focus may be opening one of those lists).
+    if (s < 0 || nameOf(textPixelName) == model.getPixelName(s)) {
         return;
     }
     model.setPixelName(s, nameOf(textPixelName));
@@ -594,8 +596,10 @@ void MainViewController::textRuleNameChanged() {
     GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
     const Lock hold(model);
     const int r = listSelectedRule->currentIndex();
-    if (r < 0) {
-        return;  // the field lost its focus as the last rule went
+    // r is -1 when the field lost its focus as the last rule went; an unchanged name rebuilds
+    // nothing.
+    if (r < 0 || nameOf(textSelectedRuleName) == model.getRuleName(r)) {
+        return;
     }
     model.setRuleName(r, nameOf(textSelectedRuleName));
     refreshRuleList();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -146,6 +147,23 @@ TEST_F(PixelPanelTest, RenamingATypeRetitlesEveryPopUpAndTheInspector) {
     EXPECT_EQ(c().listPlotTypeGreen->currentIndex(), 2);
     EXPECT_EQ(c().textSelectedRulePixelA->text(), "1 - Atom");
     EXPECT_EQ(c().textSelectedRulePixelB->text(), "Any pixel type");
+}
+
+TEST_F(PixelPanelTest, LeavingANameFieldUnchangedRebuildsNoList) {
+    initialiseNamed(3);
+    model().makeNewRule("r", RuleSwap, 1, 2);
+    c().refreshRuleList();
+    QSignalSpy pixelItems(c().listSelectPixelType->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy ruleItems(c().listSelectedRule->model(), &QAbstractItemModel::rowsRemoved);
+    for (QLineEdit* field : {c().textPixelName.data(), c().textSelectedRuleName.data()}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    c().listSelectPixelType->setFocus();  // the rule name field loses the focus
+    EXPECT_EQ(pixelItems.count(), 0);
+    EXPECT_EQ(ruleItems.count(), 0);
+    EXPECT_EQ(model().getPixelName(0), "t0");
+    EXPECT_EQ(model().getRuleName(0), "r");
 }
 
 TEST_F(PixelPanelTest, AddingTheTenthTypeShowsItAndDisablesTheButton) {

@@ -47,15 +47,16 @@ void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
         std::fill(clear, clear + jMax, 1.0);
         for (int t = 0; t < snapshot.numTypes; ++t) {
             const double* h = &snapshot.history[(static_cast<size_t>(t) * iMax + i) * jMax];
-            const double max = snapshot.historyMax[t];
-            const double opacity = snapshot.opacity[t];
+            // alpha = history / max x opacity, as one product: a division per site and type
+            // costs a third of the frame, and the two differ in the last bit at most.
+            const double scale = snapshot.opacity[t] / snapshot.historyMax[t];
             const double r = snapshot.color[t][0];
             const double g = snapshot.color[t][1];
             const double b = snapshot.color[t][2];
             for (int j = 0; j < jMax; ++j) {
                 // Clamped as a GL colour is; NaN (no maximum yet) counts as clear. Written
                 // without branches, so that the loop vectorises.
-                const double a = std::max(0.0, std::min(h[j] / max * opacity, 1.0));
+                const double a = std::max(0.0, std::min(h[j] * scale, 1.0));
                 red[j] = red[j] * (1.0 - a) + r * a;
                 green[j] = green[j] * (1.0 - a) + g * a;
                 blue[j] = blue[j] * (1.0 - a) + b * a;

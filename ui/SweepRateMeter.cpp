@@ -1,5 +1,7 @@
 #include "ui/SweepRateMeter.h"
 
+#include <ranges>
+
 namespace quorlith {
 
 std::optional<double> SweepRateMeter::addSample(double seconds, int64_t sweepCount) {
@@ -11,9 +13,9 @@ std::optional<double> SweepRateMeter::addSample(double seconds, int64_t sweepCou
     // The latest sample at least the short window back, or the oldest when there is none or
     // when too few sweeps lie after it.
     const Sample* base = &samples_.front();
-    for (auto it = samples_.rbegin(); it != samples_.rend(); ++it) {
-        if (seconds - it->seconds >= shortWindow_) {
-            base = &*it;
+    for (const Sample& sample : std::views::reverse(samples_)) {
+        if (seconds - sample.seconds >= shortWindow_) {
+            base = &sample;
             break;
         }
     }

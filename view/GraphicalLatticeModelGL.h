@@ -18,14 +18,17 @@ namespace quorlith {
 class GraphicalLatticeModelGL : public QOpenGLWidget, public LatticeModel {
     Q_OBJECT
 public:
-    /// The view's frame in its window, in points from the window's edges (Qt's top-left origin).
-    /// The top margin includes the platform's title bar, which the view's place gives back.
+    /// The view's frame in its window, in points from the window's edges. TopMargin counts from
+    /// the top of the window's frame, title bar included: inside the window the view stands
+    /// TopMargin minus the title bar's height from the top (29 under Xvfb, which has none).
     static constexpr int LeftMargin = 11;
     static constexpr int RightMargin = 545;
     static constexpr int BottomMargin = 205;
     static constexpr int TopMargin = 29;
 
-    /// Sets the redraw hook to post update() to the UI thread. UI thread.
+    /// Sets the redraw hook to post update() to the UI thread. The first view also caps Mesa's
+    /// software renderer at two rasteriser threads (LP_NUM_THREADS, unless it is set), so that
+    /// drawing leaves a core to the run loop. UI thread.
     explicit GraphicalLatticeModelGL(QWidget* parent = nullptr);
     /// Ends and joins the run loop first, so that the loop never calls into a dying widget.
     ~GraphicalLatticeModelGL() override;
@@ -65,7 +68,7 @@ private:
     /// The pointer in view units with the origin at the bottom-left: the centre of the pixel.
     QPointF latticePoint(const QMouseEvent* event) const;
 
-    // Kept from frame to frame, so that drawing allocates nothing once sizes settle.
+    // Kept from frame to frame: the large buffers of a frame are made once per size.
     LatticeSnapshot snapshot_;
     CellColors cells_;
     std::vector<uint8_t> picture_;  // the view's pixels, bottom row first

@@ -378,6 +378,7 @@ TEST_F(RunTest, FullScreenShowsThePanelStoppedAndTheSimulationGoesOn) {
     EXPECT_EQ(model().getState(), ModelStateReady);
     EXPECT_EQ(model().getFullScreen(), 0);
     EXPECT_EQ(model().window(), window_.get());
+    EXPECT_EQ(window_->focusWidget(), c().buttonFullScreen.data());
 }
 
 TEST_F(RunTest, PauseWhilePaintingPausesAStroke) {
@@ -414,6 +415,7 @@ protected:
 TEST_F(KeyboardTest, SetUpRunAndStopFromTheKeyboard) {
     c().stepperNumPixelTypes->setFocus();
     press(Qt::Key_Up);  // three pixel types
+    EXPECT_EQ(c().textNumPixelTypes->text(), "3");
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), c().buttonInitialiseModel.data());
     press(Qt::Key_Space);

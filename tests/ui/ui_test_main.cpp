@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();
     }
-    const char* display = std::getenv("DISPLAY");
+    // Read once, before any thread starts.
+    const char* display = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe)
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "the window tests need an X display: run them under Xvfb\n");
         return 1;

@@ -86,8 +86,9 @@ TEST_P(PictureTest, DrawsTheRectanglesOfEveryTypeAndCell) {
         }
     }
     const QImage drawn = drawnPicture(*view);
-    const ReferencePicture want =
-        drawRectangles(referenceInput(*view, color, opacity), c.width, c.height);
+    // On a display with 2 or 3 pixels a point, the same rectangles at that scale.
+    const ReferencePicture want = drawRectangles(referenceInput(*view, color, opacity), c.width,
+                                                 c.height, view->devicePixelRatio());
     EXPECT_TRUE(matchesReference(drawn, want));
 }
 

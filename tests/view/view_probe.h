@@ -30,7 +30,7 @@ bool waitUntil(const std::function<bool()>& condition);
 /// A view shown as its own window of exactly width x height points.
 std::unique_ptr<ViewProbe> shownView(int width, int height);
 
-/// Draws the view now and returns what it drew, one pixel per point, top row first.
+/// Draws the view now and returns what it drew (in pixels: one a point under Xvfb), top row first.
 QImage drawnPicture(ViewProbe& view);
 
 }  // namespace quorlith::testing

@@ -5,6 +5,9 @@
 
 #include <QColor>
 
+#include <QCoreApplication>
+
+#include <climits>
 #include <cmath>
 #include <ostream>
 #include <random>
@@ -181,6 +184,22 @@ TEST(PictureRepeatTest, RowKFromTheBottomShowsLatticeRowKModJmax) {
         const int grey = drawn.pixelColor(5, 100 - 1 - (10 * k + 5)).red();
         EXPECT_NEAR(grey, 255 * 0.25 * (k % jMax + 1), 1.0) << "row " << k;
     }
+}
+
+TEST(RedrawTest, TheRunLoopRedrawsTheViewAndAViewGoneWhileRunningGetsNoRedraw) {
+    auto view = shownView(100, 100);
+    ASSERT_NE(view, nullptr);
+    view->initializeLatticeModel(2, 50, 50);
+    view->makeNewRule("flip", RuleReversibleFlip, 0, 1);
+    view->setRuleParam(0, 1.0);
+    view->setSimulationSpeed(INT_MAX);
+    drawnPicture(*view);
+    const int64_t frames = view->framesDrawn();
+    view->runLatticeModel();
+    EXPECT_TRUE(waitUntil([&] { return view->framesDrawn() >= frames + 5; }));
+    // Redraw requests are still queued when the view goes; they must find nothing.
+    view.reset();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

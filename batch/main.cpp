@@ -14,7 +14,7 @@
 #include "LatticePictures.h"
 #include "OutputTarget.h"
 #include "ProgressLine.h"
-#include "SiteCensus.h"
+#include "CensusCsv.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"

@@ -150,6 +150,19 @@ void LatticeModel::reinitHistory(int t) {
     varMobileHistoryMax[t] = 1.0;
 }
 
+SiteCensus LatticeModel::takeSiteCensus() const {
+    const UiLock hold(*this);
+    SiteCensus census;
+    census.numTypes = varNumSiteTypes;
+    census.sites = static_cast<int64_t>(varImax) * varJmax;
+    for (int i = 0; i < varImax; ++i) {
+        for (int j = 0; j < varJmax; ++j) {
+            ++census.count[varSiteValues[i][j]];
+        }
+    }
+    return census;
+}
+
 void LatticeModel::addPixelType() {
     const UiLock hold(*this);
     if (varNumSiteTypes >= MaxPixelTypes) {

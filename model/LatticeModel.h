@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "Precondition.h"
+#include "SiteCensus.h"
 #include "engine/f_LMlattice.h"
 
 namespace quorlith {
@@ -68,6 +69,9 @@ public:
     void initializeLatticeModel(int numTypes, int iMax, int jMax);
     /// Restarts the history of type t from the current lattice (1.0 where t is, else 0.0).
     void reinitHistory(int t);
+    /// Counts the sites of each pixel type under one hold of the lock, so that a census taken
+    /// while the simulation runs sees the lattice between two sweeps. Any UI caller.
+    SiteCensus takeSiteCensus() const;
     /// Ends the run loop, cutting its pause short, and waits until its thread has returned; then
     /// calls `build` with the model's lock held throughout, so that no sweep ever sees a system
     /// half built. Redraw requests made inside `build` are dropped and one follows at the end.

@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 
+#include "ui/DensityHistory.h"
 #include "ui/SweepRateMeter.h"
 
+class QColor;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,6 +27,7 @@ namespace quorlith {
 class ColorSwatchButton;
 class DoubleSlider;
 class GraphicalLatticeModelGL;
+class GraphicalPlot;
 
 class MainViewController : public QObject {
     Q_OBJECT
@@ -60,6 +64,15 @@ public:
     // System files
     QPointer<QPushButton> buttonOpenSystem;
     QPointer<QPushButton> buttonSaveSystem;
+    /// Saves the lattice view as a PNG picture, exactly as drawn.
+    QPointer<QPushButton> buttonSavePicture;
+    /// The outcome of the last file action, a refusal with its reason among them.
+    QPointer<QLabel> textStatusLine;
+
+    // Live densities: the fraction of sites of two chosen pixel types over the latest samples
+    QPointer<GraphicalPlot> plotDensities;
+    QPointer<QComboBox> listPlotTypeRed;
+    QPointer<QComboBox> listPlotTypeGreen;
 
     // Pixel type panel
     QPointer<QComboBox> listSelectPixelType;
@@ -135,6 +148,13 @@ public:
     /// Shows the colour of the end point chosen in the new-rule list, hidden for "Any pixel type".
     void refreshNewRulePixelA();
     void refreshNewRulePixelB();
+    /// Feeds the plot the sampled densities of the two chosen types, oldest at the left.
+    void refreshDensityPlot();
+
+    /// Opens the system file at `path` as the Open button does after its dialog: on success the
+    /// panel shows the system; a refused file changes nothing and the status line says why.
+    /// Returns whether it opened. UI thread.
+    bool openSystemPath(const QString& path);
 
 public slots:
     // ---- Actions of the setup and run controls (UI thread) ----
@@ -155,6 +175,49 @@ public slots:
     /// screen; a running simulation goes on there.
     void EnterFullScreen();
 
+    // ---- System files and the picture (UI thread) ----
+
+    void buttonSaveSystemClicked();
+    void buttonOpenSystemClicked();
+    void buttonSavePictureClicked();
+
+    // ---- Pixel type panel (UI thread) ----
+
+    void listSelectedPixelChanged();
+    void textPixelNameChanged();
+    /// The colour the user chose in the selected type's colour well.
+    void colorSelectedPixelColorChanged(const QColor& color);
+    void sliderSelectedPixelPersChanged();
+    void sliderSelectedPixelTransChanged();
+    void sliderPixelFieldChanged();
+    void buttonZeroPixelFieldPushed();
+    void checkImmobilePixelChanged();
+    void checkMasqueradePixelChanged();
+    void listMasqueradeTypeChanged();
+    void buttonAddNewPixelClicked();
+
+    // ---- Rule inspector (UI thread) ----
+
+    void listSelectedRuleChanged();
+    void textRuleNameChanged();
+    void checkSelectedRuleDisabledChanged();
+    void checkSelectedRuleIgnoreEnergyChanged();
+    void sliderSelectedRuleParamChanged();
+    void buttonZeroParamClicked();
+    void listSelectedRuleFacNumChanged();
+    void listSelectedRuleFacPixelChanged();
+
+    // ---- New-rule form (UI thread) ----
+
+    void listNewRulePixelAChanged();
+    void listNewRulePixelBChanged();
+    void buttonAddNewRuleClicked();
+    void buttonDelRuleClicked();
+
+    // ---- Live densities (UI thread) ----
+
+    void listPlotTypeChanged();
+
 private:
     /// The lattice for the view's size at the resolution slider's value; false (and a log line)
     /// when the view is too small for one cell, so that nothing changes.
@@ -163,10 +226,19 @@ private:
     /// The speed label: the speed setting, and the measured sweeps per second while running.
     void refreshSimulationSpeed();
     void refreshNewRulePixel(QComboBox* list, ColorSwatchButton* swatch);
+    /// Shows `message` in the status line.
+    void showStatus(const QString& message);
+    /// Adds a census to the densities when a sweep has completed since the last one.
+    void sampleDensities();
+    /// A new lattice: the densities start again.
+    void restartDensities();
 
     QTimer rateTimer_;
     QElapsedTimer clock_;
     SweepRateMeter rateMeter_;
+    QTimer densityTimer_;
+    DensityHistory densities_;
+    int64_t sweepsAtLastSample_ = -1;
 };
 
 }  // namespace quorlith

@@ -7,10 +7,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,8 +21,10 @@
 #include "ui/DoubleSlider.h"
 #include "ui/LatticeSize.h"
 #include "ui/MainViewController.h"
+#include "ui/NameValidator.h"
 #include "ui/PanelTitles.h"
 #include "view/GraphicalLatticeModelGL.h"
+#include "view/GraphicalPlot.h"
 
 // The icon's resource lives in this static library: the program must register it by hand.
 static void registerIconResource() {
@@ -45,6 +49,9 @@ constexpr int SpeedSteps = 800;
 
 constexpr int InitialViewSide = 502;
 
+/// The plot of live densities never gets smaller than this, in points.
+constexpr int PlotMinimumHeight = 40;
+
 /// Gives a control its accessible name and its tooltip, and returns it.
 template <class W>
 W* described(W* widget, const QString& name, const QString& tip) {
@@ -57,6 +64,17 @@ QLabel* caption(const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);
     label->setBuddy(buddy);
     return label;
+}
+
+/// `keys` press `button` while it is enabled and do nothing while it is not, as a menu item's
+/// shortcut does. (The button's own shortcut is its access key.)
+void pressOnKeys(QWidget* window, QAbstractButton* button, const QKeySequence& keys) {
+    auto* shortcut = new QShortcut(keys, window);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled()) {
+            button->click();
+        }
+    });
 }
 
 /// Keeps a widget's place in its layout while it is hidden, so the panel does not jump.
@@ -168,12 +186,20 @@ void MainWindow::buildSetupStrip() {
         new QPushButton(QStringLiteral("Re&make")), QStringLiteral("Remake lattice"),
         QStringLiteral("Fill a new random lattice at the chosen resolution, keeping the pixel "
                        "types and rules."));
-    c.buttonOpenSystem =
-        described(new QPushButton(QStringLiteral("&Open…")), QStringLiteral("Open system"),
-                  QStringLiteral("Open a system file (.quorlith) instead of initialising."));
-    c.buttonSaveSystem =
-        described(new QPushButton(QStringLiteral("&Save…")), QStringLiteral("Save system"),
-                  QStringLiteral("Save the whole system, lattice included, to a file."));
+    c.buttonOpenSystem = described(
+        new QPushButton(QStringLiteral("&Open…")), QStringLiteral("Open system"),
+        QStringLiteral("Open a system file (.quorlith) instead of initialising (Ctrl+O)."));
+    c.buttonSaveSystem = described(
+        new QPushButton(QStringLiteral("&Save…")), QStringLiteral("Save system"),
+        QStringLiteral("Save the whole system, lattice included, to a file (Ctrl+S); also "
+                       "while running."));
+    c.buttonSavePicture =
+        described(new QPushButton(QStringLiteral("Save &Picture…")), QStringLiteral("Save picture"),
+                  QStringLiteral("Save the lattice view as a PNG picture, exactly as drawn."));
+    c.textStatusLine = described(new QLabel, QStringLiteral("Status"),
+                                 QStringLiteral("What the last Open or Save did, or why not."));
+    c.textStatusLine->setWordWrap(true);
+    c.textStatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* resolution = new DoubleSlider;
     resolution->setScale(MinResolution, LargestLatticeSide, LargestLatticeSide - MinResolution);
@@ -247,11 +273,14 @@ void MainWindow::buildSetupStrip() {
     sliders->setColumnStretch(1, 1);
     layout->addLayout(sliders);
 
-    layout->addLayout(row({c.buttonRunModel, c.buttonStopModel, c.buttonFullScreen}, true));
+    auto* run = row({c.buttonRunModel, c.buttonStopModel, c.buttonFullScreen}, true);
+    run->addWidget(c.buttonSavePicture);
+    layout->addLayout(run);
     layout->addLayout(row({caption(QStringLiteral("Paint:"), c.listPaintType), c.listPaintType,
                            c.colorPaintType, c.checkPauseWhilePaint},
                           true));
     layout->addWidget(c.labelPainterHelp);
+    layout->addWidget(c.textStatusLine);
     layout->addStretch(1);
 }
 
@@ -259,8 +288,10 @@ void MainWindow::buildPixelPanel(QWidget* box) {
     MainViewController& c = *controller_;
     c.listSelectPixelType = described(new QComboBox, QStringLiteral("Pixel type"),
                                       QStringLiteral("The pixel type shown and edited below."));
-    c.textPixelName = described(new QLineEdit, QStringLiteral("Pixel type name"),
-                                QStringLiteral("The pixel type's name (Enter to apply)."));
+    c.textPixelName =
+        described(new QLineEdit, QStringLiteral("Pixel type name"),
+                  QStringLiteral("The pixel type's name (Enter to apply): plain ASCII, one line."));
+    c.textPixelName->setValidator(new NameValidator(c.textPixelName));
     auto* color = new ColorSwatchButton;
     color->setEditable(true);
     c.colorSelectedPixelColor = described(color, QStringLiteral("Pixel type colour"),
@@ -322,8 +353,10 @@ void MainWindow::buildRuleInspector(QWidget* box) {
     MainViewController& c = *controller_;
     c.listSelectedRule = described(new QComboBox, QStringLiteral("Rule"),
                                    QStringLiteral("The rule shown and edited below."));
-    c.textSelectedRuleName = described(new QLineEdit, QStringLiteral("Rule name"),
-                                       QStringLiteral("The rule's name (Enter to apply)."));
+    c.textSelectedRuleName =
+        described(new QLineEdit, QStringLiteral("Rule name"),
+                  QStringLiteral("The rule's name (Enter to apply): plain ASCII, one line."));
+    c.textSelectedRuleName->setValidator(new NameValidator(c.textSelectedRuleName));
     c.textSelectedRuleType =
         described(new QLabel, QStringLiteral("Rule type"), QStringLiteral("The kind of rule."));
     c.textSelectedRulePixelA = described(new QLabel, QStringLiteral("End point A"),
@@ -399,9 +432,10 @@ void MainWindow::buildRuleInspector(QWidget* box) {
 
 void MainWindow::buildNewRuleForm(QWidget* box) {
     MainViewController& c = *controller_;
-    c.textNewRuleName =
-        described(new QLineEdit(QStringLiteral("(Enter New Rule Name)")),
-                  QStringLiteral("New rule name"), QStringLiteral("The name of the rule to add."));
+    c.textNewRuleName = described(
+        new QLineEdit(QStringLiteral("(Enter New Rule Name)")), QStringLiteral("New rule name"),
+        QStringLiteral("The name of the rule to add: plain ASCII, one line."));
+    c.textNewRuleName->setValidator(new NameValidator(c.textNewRuleName));
     auto* types = new QComboBox;
     for (int t = 0; t < NumRuleTypes; ++t) {
         types->addItem(ruleTypeLabel(t));
@@ -438,13 +472,35 @@ void MainWindow::buildNewRuleForm(QWidget* box) {
     grid->setColumnStretch(4, 1);
 }
 
+void MainWindow::buildDensityPlot(QWidget* box) {
+    MainViewController& c = *controller_;
+    c.plotDensities = described(
+        new GraphicalPlot, QStringLiteral("Densities"),
+        QStringLiteral("The fraction of sites of the two chosen types (0 at the bottom, 1 at the "
+                       "top) over the latest 256 samples while the simulation runs."));
+    c.plotDensities->setMinimumHeight(PlotMinimumHeight);
+    c.listPlotTypeRed = described(new QComboBox, QStringLiteral("Red density type"),
+                                  QStringLiteral("The pixel type whose density is drawn in red."));
+    c.listPlotTypeGreen =
+        described(new QComboBox, QStringLiteral("Green density type"),
+                  QStringLiteral("The pixel type whose density is drawn in green."));
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(c.plotDensities, 1);
+    layout->addLayout(
+        row({caption(QStringLiteral("Red:"), c.listPlotTypeRed), c.listPlotTypeRed,
+             caption(QStringLiteral("Green:"), c.listPlotTypeGreen), c.listPlotTypeGreen},
+            true));
+}
+
 void MainWindow::buildControlColumn() {
     auto* pixels = new QGroupBox(QStringLiteral("Pixel type"));
     auto* rules = new QGroupBox(QStringLiteral("Rule"));
     auto* newRule = new QGroupBox(QStringLiteral("New rule"));
+    auto* densities = new QGroupBox(QStringLiteral("Densities"));
     buildPixelPanel(pixels);
     buildRuleInspector(rules);
     buildNewRuleForm(newRule);
+    buildDensityPlot(densities);
 
     auto* layout = new QVBoxLayout(controlColumn_);
     layout->setContentsMargins(8, ViewTopMargin - 8, 11, 8);
@@ -453,7 +509,10 @@ void MainWindow::buildControlColumn() {
     panels->addWidget(rules, 1);
     layout->addLayout(panels);
     layout->addWidget(newRule);
-    layout->addStretch(1);
+    // The plot takes the room the panels leave; it sets no minimum, so that the window can still
+    // give the view the sizes the other panels allow.
+    densities->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    layout->addWidget(densities, 1);
 }
 
 void MainWindow::setInitialStates() {
@@ -487,7 +546,10 @@ void MainWindow::setInitialStates() {
                                                       c.buttonDelRule,
                                                       c.listNewRulePixelA,
                                                       c.listNewRulePixelB,
-                                                      c.buttonAddNewRule}) {
+                                                      c.buttonAddNewRule,
+                                                      c.buttonSavePicture,
+                                                      c.listPlotTypeRed,
+                                                      c.listPlotTypeGreen}) {
         w->setEnabled(false);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -514,6 +576,51 @@ void MainWindow::connectActions() {
     connect(c->checkPauseWhilePaint, &QCheckBox::clicked, c, &C::checkPauseWhilePaintChanged);
     connect(c->listPaintType, &QComboBox::activated, c, &C::listPaintTypeChanged);
     connect(c->buttonFullScreen, &QPushButton::clicked, c, &C::EnterFullScreen);
+
+    connect(c->buttonOpenSystem, &QPushButton::clicked, c, &C::buttonOpenSystemClicked);
+    connect(c->buttonSaveSystem, &QPushButton::clicked, c, &C::buttonSaveSystemClicked);
+    connect(c->buttonSavePicture, &QPushButton::clicked, c, &C::buttonSavePictureClicked);
+    pressOnKeys(this, c->buttonOpenSystem, QKeySequence(Qt::CTRL | Qt::Key_O));
+    pressOnKeys(this, c->buttonSaveSystem, QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Ctrl+Q closes the window, which quits, as the window's close button does.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+
+    connect(c->listSelectPixelType, &QComboBox::activated, c, &C::listSelectedPixelChanged);
+    connect(c->textPixelName, &QLineEdit::editingFinished, c, &C::textPixelNameChanged);
+    connect(c->colorSelectedPixelColor, &ColorSwatchButton::colorPicked, c,
+            &C::colorSelectedPixelColorChanged);
+    connect(c->sliderSelectedPixelPersistence, &DoubleSlider::userMoved, c,
+            &C::sliderSelectedPixelPersChanged);
+    connect(c->sliderSelectedPixelTrans, &DoubleSlider::userMoved, c,
+            &C::sliderSelectedPixelTransChanged);
+    connect(c->sliderPixelField, &DoubleSlider::userMoved, c, &C::sliderPixelFieldChanged);
+    connect(c->buttonZeroPixelField, &QPushButton::clicked, c, &C::buttonZeroPixelFieldPushed);
+    connect(c->checkImmobilePixel, &QCheckBox::clicked, c, &C::checkImmobilePixelChanged);
+    connect(c->checkMasqueradePixel, &QCheckBox::clicked, c, &C::checkMasqueradePixelChanged);
+    connect(c->listMasqueradeType, &QComboBox::activated, c, &C::listMasqueradeTypeChanged);
+    connect(c->buttonAddNewPixel, &QPushButton::clicked, c, &C::buttonAddNewPixelClicked);
+
+    connect(c->listSelectedRule, &QComboBox::activated, c, &C::listSelectedRuleChanged);
+    connect(c->textSelectedRuleName, &QLineEdit::editingFinished, c, &C::textRuleNameChanged);
+    connect(c->checkSelectedRuleDisabled, &QCheckBox::clicked, c,
+            &C::checkSelectedRuleDisabledChanged);
+    connect(c->checkSelectedRuleIgnoreEnergy, &QCheckBox::clicked, c,
+            &C::checkSelectedRuleIgnoreEnergyChanged);
+    connect(c->sliderSelectedRuleParam, &DoubleSlider::userMoved, c,
+            &C::sliderSelectedRuleParamChanged);
+    connect(c->buttonZeroParam, &QPushButton::clicked, c, &C::buttonZeroParamClicked);
+    connect(c->listSelectedRuleFacNum, &QComboBox::activated, c, &C::listSelectedRuleFacNumChanged);
+    connect(c->listSelectedRuleFacPixel, &QComboBox::activated, c,
+            &C::listSelectedRuleFacPixelChanged);
+
+    connect(c->listNewRulePixelA, &QComboBox::activated, c, &C::listNewRulePixelAChanged);
+    connect(c->listNewRulePixelB, &QComboBox::activated, c, &C::listNewRulePixelBChanged);
+    connect(c->buttonAddNewRule, &QPushButton::clicked, c, &C::buttonAddNewRuleClicked);
+    connect(c->buttonDelRule, &QPushButton::clicked, c, &C::buttonDelRuleClicked);
+
+    connect(c->listPlotTypeRed, &QComboBox::activated, c, &C::listPlotTypeChanged);
+    connect(c->listPlotTypeGreen, &QComboBox::activated, c, &C::listPlotTypeChanged);
 }
 
 void MainWindow::setTabOrder() {
@@ -529,6 +636,7 @@ void MainWindow::setTabOrder() {
                                                    c.buttonRunModel,
                                                    c.buttonStopModel,
                                                    c.buttonFullScreen,
+                                                   c.buttonSavePicture,
                                                    c.listPaintType,
                                                    c.checkPauseWhilePaint,
                                                    c.listSelectPixelType,
@@ -555,7 +663,9 @@ void MainWindow::setTabOrder() {
                                                    c.listNewRuleType,
                                                    c.listNewRulePixelA,
                                                    c.listNewRulePixelB,
-                                                   c.buttonAddNewRule};
+                                                   c.buttonAddNewRule,
+                                                   c.listPlotTypeRed,
+                                                   c.listPlotTypeGreen};
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
         if (previous != nullptr) {

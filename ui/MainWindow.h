@@ -47,6 +47,7 @@ private:
     void buildPixelPanel(QWidget* box);
     void buildRuleInspector(QWidget* box);
     void buildNewRuleForm(QWidget* box);
+    void buildDensityPlot(QWidget* box);
     void buildControlColumn();
     void connectActions();
     void setInitialStates();

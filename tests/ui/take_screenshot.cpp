@@ -1,16 +1,19 @@
-// quorlith_screenshot SYSTEM.quorlith OUT.png [SWEEPS]: opens a system file in the real window,
-// brings up its panel, runs SWEEPS sweeps (200 by default) at full speed, and saves a picture of
-// the whole window, trails and all. It makes the README's screenshot; it needs a display.
+// quorlith_screenshot SYSTEM.quorlith OUT.png [SWEEPS [RULE [column]]]: opens a system file in the
+// real window as Open does, runs SWEEPS sweeps (200 by default) at full speed, shows rule RULE (0
+// by default) in the inspector, and saves a picture of the whole window, trails and all, or with
+// "column" of its control column only. It makes the README's screenshots; it needs a display.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QSpinBox>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "files/SystemFileReader.h"
 #include "ui/DoubleSlider.h"
 #include "ui/MainViewController.h"
 #include "ui/MainWindow.h"
@@ -37,10 +40,14 @@ bool processEventsUntil(F done, int limitMs) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quorlith_screenshot SYSTEM.quorlith OUT.png [SWEEPS]\n");
+        std::fprintf(
+            stderr,
+            "usage: quorlith_screenshot SYSTEM.quorlith OUT.png [SWEEPS [RULE [column]]]\n");
         return 2;
     }
     const long sweeps = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 200;
+    const int rule = argc > 4 ? static_cast<int>(std::strtol(argv[4], nullptr, 10)) : 0;
+    const bool columnOnly = argc > 5 && std::string(argv[5]) == "column";
     QApplication app(argc, argv);
     quorlith::MainWindow window;
     window.show();
@@ -50,14 +57,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorlith_screenshot: the window never drew\n");
         return 1;
     }
-    const quorlith::ReadOutcome opened = quorlith::openSystemFile(argv[1], model);
-    if (!opened.opened) {
-        std::fprintf(stderr, "quorlith_screenshot: %s: %s\n", argv[1], opened.reason.c_str());
+    if (!controller.openSystemPath(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "quorlith_screenshot: %s\n",
+                     qPrintable(controller.textStatusLine->text()));
         return 1;
     }
-    // As opening a file from the window does: the stepper shows the system's number of types.
-    controller.stepperNumPixelTypes->setValue(model.getNumPixelTypes());
-    controller.awakenControls();
+    if (rule < 0 || rule >= controller.listSelectedRule->count()) {
+        std::fprintf(stderr, "quorlith_screenshot: the system has no rule %d\n", rule);
+        return 2;
+    }
+    controller.listSelectedRule->setCurrentIndex(rule);
+    controller.listSelectedRuleChanged();
 
     controller.sliderSimulationSpeed->setDoubleValue(controller.sliderSimulationSpeed->maxValue());
     controller.sliderSimulationSpeedChanged();
@@ -69,7 +79,9 @@ int main(int argc, char** argv) {
     }
     // Some more frames so that the speed label shows a rate, then the picture of a live run.
     processEventsUntil([] { return false; }, 1500);
-    const QImage picture = window.grab().toImage();
+    const QRect column(window.width() - quorlith::ControlColumnWidth, 0,
+                       quorlith::ControlColumnWidth, window.height());
+    const QImage picture = (columnOnly ? window.grab(column) : window.grab()).toImage();
     controller.buttonStopLatticeModelAction();
     if (!picture.save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "quorlith_screenshot: cannot write %s\n", argv[2]);

@@ -1,7 +1,9 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -39,6 +41,23 @@ int modelSpeed(const LatticeModel& model) {
     return SpeedField::of(model);
 }
 
+FileDialogStandIn::FileDialogStandIn() {
+    previous_ = setFileDialog([this](FileDialogKind kind, QWidget*) {
+        asked_.push_back(kind);
+        if (answers_.empty()) {
+            ADD_FAILURE() << "a file dialog opened that the test did not expect";
+            return QString();
+        }
+        QString path = answers_.front();
+        answers_.pop_front();
+        return path;
+    });
+}
+
+FileDialogStandIn::~FileDialogStandIn() {
+    setFileDialog(previous_);
+}
+
 void WindowTest::SetUp() {
     window_ = std::make_unique<MainWindow>();
     window_->show();
@@ -73,6 +92,26 @@ void WindowTest::initialise(int types) {
     c().stepperNumPixelTypes->setValue(types);
     click(c().buttonInitialiseModel);
     ASSERT_EQ(model().getState(), ModelStateReady);
+}
+
+}  // namespace quorlith::testing
+
+namespace quorlith::testing {
+
+void WindowTest::choose(QComboBox* list, int index) {
+    ASSERT_TRUE(list->isEnabled()) << list->accessibleName().toStdString() << " is disabled";
+    ASSERT_LT(index, list->count()) << list->accessibleName().toStdString();
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+void WindowTest::type(QLineEdit* field, const QString& text) {
+    ASSERT_TRUE(field->isEnabled()) << field->accessibleName().toStdString() << " is disabled";
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 }  // namespace quorlith::testing

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QSize>
+#include <QString>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "ui/FileDialogs.h"
 #include "ui/MainViewController.h"
 #include "ui/MainWindow.h"
 #include "view/GraphicalLatticeModelGL.h"
+
+class QComboBox;
+class QLineEdit;
 
 namespace quorlith::testing {
 
@@ -22,6 +29,24 @@ bool waitUntil(const std::function<bool()>& condition);
 
 /// The model's speed setting, read from its field (no getter exists).
 int modelSpeed(const LatticeModel& model);
+
+/// Stands in for the person at the file dialogs while it lives: each dialog is answered with the
+/// next queued path (an empty one cancels); a dialog with nothing queued fails the test.
+class FileDialogStandIn {
+public:
+    FileDialogStandIn();
+    ~FileDialogStandIn();
+    FileDialogStandIn(const FileDialogStandIn&) = delete;
+    FileDialogStandIn& operator=(const FileDialogStandIn&) = delete;
+    void answer(const QString& path) { answers_.push_back(path); }
+    /// The kinds of dialog opened, in order.
+    const std::vector<FileDialogKind>& asked() const { return asked_; }
+
+private:
+    std::deque<QString> answers_;
+    std::vector<FileDialogKind> asked_;
+    FileDialogFunction previous_;
+};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -38,6 +63,10 @@ protected:
     void click(QWidget* button);
     /// Initialise with `types` pixel types on a view of the window's current size.
     void initialise(int types = 2);
+    /// Chooses item `index` of a pop-up as a user does: selects it and sends its action.
+    void choose(QComboBox* list, int index);
+    /// Types `text` into a field after clearing it, and presses Return.
+    void type(QLineEdit* field, const QString& text);
 
     std::unique_ptr<MainWindow> window_;
 };

@@ -1,4 +1,4 @@
-#include "SiteCensus.h"
+#include "CensusCsv.h"
 
 #include <charconv>
 
@@ -35,20 +35,11 @@ std::string censusHeader(const LatticeModel& model) {
 }
 
 std::string censusRow(long long sweep, const LatticeModel& model) {
-    const LatticeModel::UiLock hold(model);
-    long long counts[MaxPixelTypes] = {};
-    const int iMax = model.getIMax();
-    const int jMax = model.getJMax();
-    for (int i = 0; i < iMax; ++i) {
-        for (int j = 0; j < jMax; ++j) {
-            ++counts[model.getSiteValue(i, j)];
-        }
-    }
+    const SiteCensus census = model.takeSiteCensus();
     std::string line = std::to_string(sweep);
-    const double sites = static_cast<double>(iMax) * jMax;
-    for (int t = 0; t < model.getNumPixelTypes(); ++t) {
+    for (int t = 0; t < census.numTypes; ++t) {
         char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, counts[t] / sites,
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, census.fraction(t),
                                        std::chars_format::fixed, 6)
                              .ptr;
         line += ',';

@@ -13,7 +13,7 @@ namespace quorlith::batch {
 std::string censusHeader(const LatticeModel& model);
 
 /// The sweep number and, per pixel type, the fraction of sites holding it with six decimals;
-/// no line feed. Holds the model's lock while it counts.
+/// no line feed, from the model's census of its sites.
 std::string censusRow(long long sweep, const LatticeModel& model);
 
 }  // namespace quorlith::batch

@@ -1,0 +1,110 @@
+// The plot of live densities in the window: fed from the census while the simulation runs, read
+// back from the plot's own pixels.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+#include "ui/DoubleSlider.h"
+#include "view/GraphicalPlot.h"
+#include "window_fixture.h"
+
+namespace quorlith::testing {
+namespace {
+
+constexpr QRgb kWhite = 0xffffffff;
+constexpr QRgb kRed = 0xffff0000;
+constexpr QRgb kGreen = 0xff00ff00;
+
+/// The plot's pixels and where a value stands on them.
+struct PlotPicture {
+    QImage image;
+    /// Colours along the row where `value` (0 bottom, 1 top) lies.
+    std::vector<QRgb> rowAt(double value) const {
+        const int y = image.height() - 1 - static_cast<int>(std::floor(value * image.height()));
+        std::vector<QRgb> row;
+        for (int x = 0; x < image.width(); ++x) {
+            row.push_back(image.pixel(x, y));
+        }
+        return row;
+    }
+    /// How many separate squares of `color` the row holds.
+    static int squares(const std::vector<QRgb>& row, QRgb color) {
+        int count = 0;
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            count += row[x] == color && (x == 0 || row[x - 1] != color);
+        }
+        return count;
+    }
+    static bool only(const std::vector<QRgb>& row, QRgb color) {
+        return std::all_of(row.begin(), row.end(),
+                           [color](QRgb c) { return c == color || c == kWhite; });
+    }
+};
+
+class DensityPlotTest : public WindowTest {
+protected:
+    PlotPicture picture() const {
+        GraphicalPlot* plot = c().plotDensities;
+        return {plot->grab().toImage().convertToFormat(QImage::Format_ARGB32)};
+    }
+
+    /// 20 x 20 sites, a quarter of them type 1 that only swap with type 0: the densities stay
+    /// 0.75 and 0.25 while the simulation runs.
+    void startQuarterFilledGas() {
+        setResolution(20);
+        initialise(2);
+        ASSERT_EQ(model().getIMax() * model().getJMax(), 400);
+        for (int i = 0; i < 20; ++i) {
+            for (int j = 0; j < 20; ++j) {
+                model().setSiteValue(i, j, i < 5 ? 1 : 0);
+            }
+        }
+        model().makeNewRule("hop", RuleSwap, 1, 0);
+        model().setRuleParam(0, 1.0);
+        model().setRuleIgnoreEnergy(0, 1);
+        c().sliderSimulationSpeed->setDoubleValue(1000.0);  // a few hundred sweeps a second
+        c().sliderSimulationSpeedChanged();
+    }
+};
+
+TEST_F(DensityPlotTest, ShowsTheTwoChosenDensitiesWhileRunning) {
+    startQuarterFilledGas();
+    const PlotPicture before = picture();
+    EXPECT_TRUE(PlotPicture::only(before.rowAt(0.75), kWhite)) << "data before any run";
+
+    click(c().buttonRunModel);
+    ASSERT_TRUE(waitUntil([&] { return PlotPicture::squares(picture().rowAt(0.75), kRed) >= 5; }))
+        << "the plot did not fill while running";
+    click(c().buttonStopModel);
+    ASSERT_TRUE(waitUntil([&] { return model().activeRunLoops() == 0; }));
+    QTest::qWait(300);  // any sample still due has been taken
+
+    // Type 0 (red) at 0.75, type 1 (green) at 0.25, nothing between.
+    const PlotPicture run = picture();
+    EXPECT_TRUE(PlotPicture::only(run.rowAt(0.75), kRed));
+    EXPECT_TRUE(PlotPicture::only(run.rowAt(0.25), kGreen));
+    EXPECT_GE(PlotPicture::squares(run.rowAt(0.25), kGreen), 5);
+    EXPECT_TRUE(PlotPicture::only(run.rowAt(0.5), kWhite));
+    const int samples = PlotPicture::squares(run.rowAt(0.75), kRed);
+    EXPECT_LE(samples, 256);
+
+    // Another choice shows that type's past at once: red type 1 now, green type 0.
+    choose(c().listPlotTypeRed, 1);
+    choose(c().listPlotTypeGreen, 0);
+    const PlotPicture swapped = picture();
+    EXPECT_TRUE(PlotPicture::only(swapped.rowAt(0.25), kRed));
+    EXPECT_TRUE(PlotPicture::only(swapped.rowAt(0.75), kGreen));
+    EXPECT_EQ(PlotPicture::squares(swapped.rowAt(0.25), kRed), samples);
+
+    // A new lattice starts the densities again.
+    click(c().buttonRemakeModel);
+    EXPECT_TRUE(PlotPicture::only(picture().rowAt(0.25), kWhite));
+}
+
+}  // namespace
+}  // namespace quorlith::testing

@@ -21,20 +21,6 @@
 namespace quorlith::testing {
 namespace {
 
-QColor colorOf(const LatticeModel& model, int t) {
-    return QColor::fromRgbF(static_cast<float>(model.getPixelColorR(t)),
-                            static_cast<float>(model.getPixelColorG(t)),
-                            static_cast<float>(model.getPixelColorB(t)));
-}
-
-QStringList itemsOf(const QComboBox* list) {
-    QStringList items;
-    for (int k = 0; k < list->count(); ++k) {
-        items << list->itemText(k);
-    }
-    return items;
-}
-
 class PixelPanelTest : public WindowTest {
 protected:
     /// Six types named "t0".."t5" in the model, shown in the panel.

@@ -37,6 +37,20 @@ bool waitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
+QColor colorOf(const LatticeModel& model, int t) {
+    return QColor::fromRgbF(static_cast<float>(model.getPixelColorR(t)),
+                            static_cast<float>(model.getPixelColorG(t)),
+                            static_cast<float>(model.getPixelColorB(t)));
+}
+
+QStringList itemsOf(const QComboBox* list) {
+    QStringList items;
+    for (int k = 0; k < list->count(); ++k) {
+        items << list->itemText(k);
+    }
+    return items;
+}
+
 int modelSpeed(const LatticeModel& model) {
     return SpeedField::of(model);
 }

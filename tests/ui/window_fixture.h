@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -29,6 +31,12 @@ bool waitUntil(const std::function<bool()>& condition);
 
 /// The model's speed setting, read from its field (no getter exists).
 int modelSpeed(const LatticeModel& model);
+
+/// Pixel type t's colour as the window shows it.
+QColor colorOf(const LatticeModel& model, int t);
+
+/// The titles of a pop-up's items, in order.
+QStringList itemsOf(const QComboBox* list);
 
 /// Stands in for the person at the file dialogs while it lives: each dialog is answered with the
 /// next queued path (an empty one cancels); a dialog with nothing queued fails the test.

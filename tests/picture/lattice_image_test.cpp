@@ -21,13 +21,6 @@ namespace {
 /// rounded to 8 bits once; the literal drawing rounds nothing.
 constexpr int kTolerance = 3;
 
-struct Arrays {
-    double color[MaxPixelTypes][3] = {};
-    double alpha[MaxPixelTypes] = {};
-    double history[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
-    double historyMax[MaxPixelTypes] = {};
-};
-
 struct ImageCase {
     const char* name;
     int types, iMax, jMax, scale;
@@ -42,23 +35,8 @@ class LatticeImageTest : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(LatticeImageTest, IsTheViewOfItsSizeDrawnRectangleByRectangle) {
     const ImageCase& c = GetParam();
-    auto m = std::make_unique<Arrays>();
-    std::mt19937 random(11);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int t = 0; t < c.types; ++t) {
-        for (double& channel : m->color[t]) {
-            channel = unit(random);
-        }
-        m->alpha[t] = c.translucent ? 0.3 + 0.7 * unit(random) : 1.0;
-        m->historyMax[t] = c.translucent ? 1.0 + 2.0 * unit(random) : 1.0;
-        for (int i = 0; i < c.iMax; ++i) {
-            for (int j = 0; j < c.jMax; ++j) {
-                const double u = unit(random);
-                m->history[t][i][j] = c.translucent ? (u < 0.3 ? 0.0 : u * m->historyMax[t])
-                                                    : ((i * 7 + j * 3) % c.types == t ? 1.0 : 0.0);
-            }
-        }
-    }
+    auto m = std::make_unique<testing::DrawnFields>();
+    m->fillRandom(c.types, c.iMax, c.jMax, c.translucent);
     LatticeSnapshot snapshot;
     snapshot.capture(ModelStateReady, c.iMax, c.jMax, c.types, m->color, m->alpha, m->history,
                      m->historyMax);
@@ -68,15 +46,7 @@ TEST_P(LatticeImageTest, IsTheViewOfItsSizeDrawnRectangleByRectangle) {
     RgbImage image;
     drawLatticeImage(cells, c.scale, view, image);
 
-    testing::ReferenceInput in;
-    in.state = ModelStateReady;
-    in.iMax = c.iMax;
-    in.jMax = c.jMax;
-    in.numTypes = c.types;
-    in.color = m->color;
-    in.opacity = m->alpha;
-    in.history = m->history;
-    in.historyMax = m->historyMax;
+    const testing::ReferenceInput in = m->reference(ModelStateReady, c.types, c.iMax, c.jMax);
     const testing::ReferencePicture want =
         testing::drawRectangles(in, c.iMax * c.scale, c.jMax * c.scale);
     ASSERT_EQ(image.width, want.width);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/LatticePicture.h"
+#include "rectangle_reference.h"
 
 namespace quorlith {
 namespace {
@@ -88,16 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"no maximum yet counts as clear", {{1, 1, 1, 0.0, 0.0, 1.0}}, 0, 0, 0, 0},
         StackCase{"NaN history counts as clear", {{1, 1, 1, NaN, 1.0, 1.0}}, 0, 0, 0, 0}));
 
-// The model's history as it lies in memory: [t][i][j] in blocks of the full capacity.
-struct ModelArrays {
-    double color[MaxPixelTypes][3] = {};
-    double alpha[MaxPixelTypes] = {};
-    double history[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
-    double historyMax[MaxPixelTypes] = {};
-};
-
 TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) {
-    auto m = std::make_unique<ModelArrays>();
+    auto m = std::make_unique<testing::DrawnFields>();
     const int iMax = 3;
     const int jMax = 2;
     for (int i = 0; i < iMax; ++i) {
@@ -128,7 +121,7 @@ TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) 
 }
 
 TEST(LatticeSnapshotTest, CutsSizesBeyondTheArrays) {
-    auto m = std::make_unique<ModelArrays>();
+    auto m = std::make_unique<testing::DrawnFields>();
     LatticeSnapshot s;
     s.capture(ModelStateReady, MaxLatticeSide + 5, -3, MaxPixelTypes + 1, m->color, m->alpha,
               m->history, m->historyMax);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace quorlith::testing {
@@ -24,6 +25,38 @@ void pixelSpan(double a, double b, int size, int& first, int& last, std::vector<
 }
 
 }  // namespace
+
+void DrawnFields::fillRandom(int types, int iMax, int jMax, bool translucent) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int t = 0; t < types; ++t) {
+        for (double& channel : color[t]) {
+            channel = unit(random);
+        }
+        alpha[t] = translucent ? 0.3 + 0.7 * unit(random) : 1.0;
+        historyMax[t] = translucent ? 1.0 + 2.0 * unit(random) : 1.0;
+        for (int i = 0; i < iMax; ++i) {
+            for (int j = 0; j < jMax; ++j) {
+                const double u = unit(random);
+                history[t][i][j] = translucent ? (u < 0.3 ? 0.0 : u * historyMax[t])
+                                               : ((i * 7 + j * 3) % types == t ? 1.0 : 0.0);
+            }
+        }
+    }
+}
+
+ReferenceInput DrawnFields::reference(int state, int types, int iMax, int jMax) const {
+    ReferenceInput in;
+    in.state = state;
+    in.iMax = iMax;
+    in.jMax = jMax;
+    in.numTypes = types;
+    in.color = color;
+    in.opacity = alpha;
+    in.history = history;
+    in.historyMax = historyMax;
+    return in;
+}
 
 ReferencePicture drawRectangles(const ReferenceInput& in, int viewWidth, int viewHeight,
                                 int pixelsPerPoint) {

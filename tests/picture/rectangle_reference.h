@@ -25,6 +25,22 @@ struct ReferenceInput {
     const double* historyMax = nullptr;
 };
 
+/// The model's fields that drawing reads, laid out as the model holds them: the history in blocks
+/// of the full capacity (about 5 MB, so on the heap).
+struct DrawnFields {
+    double color[MaxPixelTypes][3] = {};
+    double alpha[MaxPixelTypes] = {};
+    double history[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
+    double historyMax[MaxPixelTypes] = {};
+
+    /// Random colours from a fixed seed. Translucent: opacities 0.3..1, maxima 1..3 and histories
+    /// 0 at about 30% of the sites, else up to the maximum. Otherwise every site is held by one
+    /// type at full strength, opaque.
+    void fillRandom(int types, int iMax, int jMax, bool translucent);
+    /// What the literal drawing reads of these fields, in `state`.
+    ReferenceInput reference(int state, int types, int iMax, int jMax) const;
+};
+
 struct ReferencePicture {
     int width = 0;            // pixels
     int height = 0;           // pixels

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <ostream>
-#include <random>
 
 #include "picture/LatticePicture.h"
 #include "rectangle_reference.h"
@@ -14,14 +13,6 @@ namespace quorlith::testing {
 namespace {
 
 constexpr int kTolerance = 2;  // out of 255: the picture rounds once, the literal drawing never
-
-// The model's fields that drawing reads, laid out as the model holds them.
-struct DrawnFields {
-    double color[MaxPixelTypes][3] = {};
-    double alpha[MaxPixelTypes] = {};
-    double history[MaxPixelTypes][MaxLatticeSide][MaxLatticeSide] = {};
-    double historyMax[MaxPixelTypes] = {};
-};
 
 struct RenderCase {
     const char* name;
@@ -40,21 +31,7 @@ class RenderViewTest : public ::testing::TestWithParam<RenderCase> {};
 TEST_P(RenderViewTest, DrawsTheRectanglesOfEveryTypeAndCell) {
     const RenderCase& c = GetParam();
     auto f = std::make_unique<DrawnFields>();
-    std::mt19937 random(11);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int t = 0; t < c.types; ++t) {
-        for (double& channel : f->color[t]) {
-            channel = unit(random);
-        }
-        f->alpha[t] = 0.3 + 0.7 * unit(random);
-        f->historyMax[t] = 1.0 + 2.0 * unit(random);
-        for (int i = 0; i < c.iMax; ++i) {
-            for (int j = 0; j < c.jMax; ++j) {
-                const double u = unit(random);
-                f->history[t][i][j] = u < 0.3 ? 0.0 : u * f->historyMax[t];
-            }
-        }
-    }
+    f->fillRandom(c.types, c.iMax, c.jMax, true);
     LatticeSnapshot snapshot;
     snapshot.capture(ModelStateRunning, c.iMax, c.jMax, c.types, f->color, f->alpha, f->history,
                      f->historyMax);
@@ -66,15 +43,7 @@ TEST_P(RenderViewTest, DrawsTheRectanglesOfEveryTypeAndCell) {
     renderView(cells, c.width, c.height, pixelWidth, pixelHeight, picture);
     ASSERT_EQ(picture.size(), static_cast<size_t>(pixelWidth) * pixelHeight * 4);
 
-    ReferenceInput in;
-    in.state = ModelStateRunning;
-    in.iMax = c.iMax;
-    in.jMax = c.jMax;
-    in.numTypes = c.types;
-    in.color = f->color;
-    in.opacity = f->alpha;
-    in.history = f->history;
-    in.historyMax = f->historyMax;
+    const ReferenceInput in = f->reference(ModelStateRunning, c.types, c.iMax, c.jMax);
     const ReferencePicture want = drawRectangles(in, c.width, c.height, c.pixelsPerPoint);
     EXPECT_TRUE(matchesReference(
         want, pixelWidth, pixelHeight,

@@ -233,11 +233,7 @@ TEST_F(RuleInspectorTest, RenamingARuleRetitlesTheListAndKeepsItShown) {
     selectRule(1);
     type(c().textSelectedRuleName, "bee");
     EXPECT_EQ(model().getRuleName(1), "bee");
-    QStringList items;
-    for (int k = 0; k < c().listSelectedRule->count(); ++k) {
-        items << c().listSelectedRule->itemText(k);
-    }
-    EXPECT_EQ(items, (QStringList{"0 - a", "1 - bee", "2 - c"}));
+    EXPECT_EQ(itemsOf(c().listSelectedRule), (QStringList{"0 - a", "1 - bee", "2 - c"}));
     EXPECT_EQ(c().listSelectedRule->currentIndex(), 1);
     EXPECT_EQ(c().textSelectedRulePixelA->text(), "1 - Pixel");
 }

@@ -11,14 +11,18 @@ namespace {
 
 constexpr int kSide = 254;
 
-void BM_Sweep(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+using Build = void (*)(quorlith::LatticeModel&, int);
+using SweepOf = void (quorlith::LatticeModel::*)();
+
+/// Sweeps with the history update, as the window runs them, or without it, as a batch run does.
+void BM_Sweep(benchmark::State& state, Build build, SweepOf sweep) {
     auto model = std::make_unique<quorlith::LatticeModel>();
     build(*model, kSide);
     for (int warm = 0; warm < 20; ++warm) {
-        model->sweepOnce();
+        ((*model).*sweep)();
     }
     for (auto _ : state) {
-        model->sweepOnce();
+        ((*model).*sweep)();
     }
     const double attempts = static_cast<double>(kSide) * kSide + 1;
     state.counters["ns_per_attempt"] = benchmark::Counter(
@@ -39,7 +43,11 @@ BENCHMARK(BM_RandomDraw);
 
 const bool kRegistered = [] {
     for (const auto& system : quorlith::samples::allSystems()) {
-        benchmark::RegisterBenchmark(("BM_Sweep/" + system.name).c_str(), BM_Sweep, system.build)
+        benchmark::RegisterBenchmark(("BM_Sweep/" + system.name).c_str(), BM_Sweep, system.build,
+                                     &quorlith::LatticeModel::sweepOnce)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_SweepWithoutHistory/" + system.name).c_str(), BM_Sweep,
+                                     system.build, &quorlith::LatticeModel::sweepOnceWithoutHistory)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

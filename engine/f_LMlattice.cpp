@@ -238,16 +238,21 @@ inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) 
     return target == -1 ? ran.nextSmallInt(numTypes) - 1 : target;
 }
 
+/// The most draws that one attempt makes, apart from further list positions drawn after a
+/// disabled rule: the site's two indices, a list position, then a swap's three.
+constexpr int kMostDrawsOfAnAttempt = 6;
+
 /// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
 /// every position was seen disabled. Positions, not rule indices, are counted: a rule listed
-/// twice is drawn twice as often. Kept out of line: it is rare, and the hot loop needs registers.
+/// twice is drawn twice as often. Inline, so that the sweep's draws stay in registers.
 template <class Random>
-[[gnu::noinline]] int chooseAfterDisabled(const int* list, int count, const int* disabled, int k,
-                                          Random& ran) {
+inline int chooseAfterDisabled(const int* list, int count, const int* disabled, int k,
+                               Random& ran) {
     bool marked[MaxAccessibleRules] = {};
     marked[k] = true;
     int markedCount = 1;
     while (markedCount < count) {
+        ran.reserve(kMostDrawsOfAnAttempt);
         k = ran.nextSmallInt(count) - 1;
         if (disabled[list[k]] == 0) {
             return list[k];
@@ -394,6 +399,59 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     }
     const int accepted = x < threshold;
     lat[self] = t + (flip.target - t) * accepted;
+}
+
+/// The miss path of a direct table read from the halo, out of line so that the hot loop keeps
+/// its neighbour types in registers.
+[[gnu::noinline]] uint32_t fillFromHalo(const ModelArrays& m, FlipPlan& plan, int t, int r,
+                                        const uint8_t* site, int key) {
+    int v[8];
+    for (int n = 0; n < 8; ++n) {
+        v[n] = site[HaloLattice::kNeighbourOffset[n]];
+    }
+    return plan.fill(m, t, r, v, key);
+}
+
+/// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
+/// on the halo lattice: the attempt of plannedCycle with nothing but that path. Returns the
+/// number of attempts made; the caller stores the halo back.
+long directFlipSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, HaloLattice& halo,
+                     Ran0::Stream& ran, const std::atomic<int>* state, int runningState) {
+    // The site's two indices, the list position and the flip's deviate.
+    constexpr int kDraws = 4;
+    const long attempts = static_cast<long>(iMax) * jMax + 1;
+    for (long c = 0; c < attempts; ++c) {
+        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
+            return c;
+        }
+        ran.reserve(kDraws);
+        const int i = ran.nextSmallInt(iMax) - 1;
+        const int j = ran.nextSmallInt(jMax) - 1;
+        const uint8_t* site = halo.site(i, j);
+        const int t = site[0];
+        const int count = m.accessibleRulesCount[t];
+        if (count <= 0) {
+            continue;
+        }
+        const FlipPlan::DirectFlip& flip = plan.directFlip(t, ran.nextSmallInt(count) - 1);
+        const uint32_t x = ran.nextRaw();
+        // Summed as a tree: the order of integer additions changes nothing, and the tree
+        // shortens the chain from the neighbours' types to the threshold.
+        int share[8];
+        for (int n = 0; n < 8; ++n) {
+            share[n] = flip.keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
+        }
+        const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
+                        ((share[4] + share[5]) + (share[6] + share[7]));
+        uint32_t threshold = flip.threshold[key];
+        if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+            threshold = fillFromHalo(m, plan, t, flip.rule, site, key);
+        }
+        // A coin toss: stored without a branch, the site's own type where it is rejected.
+        const int accepted = x < threshold;
+        halo.set(i, j, t + (flip.target - t) * accepted);
+    }
+    return attempts;
 }
 
 /// Per facilitation type P (-1..9) and neighbour type u: how much a neighbour of type u adds to
@@ -611,6 +669,7 @@ int FlipPlan::classify(int t, int target, int r, int classOf[MaxPixelTypes]) con
 
 void FlipPlan::rebuild() {
     const Inputs& in = inputs_;
+    directFlipsOnly_ = in.noSelfNeighbours == 1;
     for (int t = 0; t < MaxPixelTypes; ++t) {
         const int count = in.accessibleRulesCount[t];
         bool enabled = count > 0;
@@ -618,6 +677,7 @@ void FlipPlan::rebuild() {
             enabled = enabled && in.ruleDisabled[in.accessibleRules[t][k]] == 0;
         }
         allEnabled_[t] = enabled;
+        directFlipsOnly_ = directFlipsOnly_ && (t >= in.numTypes || count <= 0 || enabled);
         for (int r = 0; r < MaxRules; ++r) {
             const int type = in.ruleType[r];
             Step& step = step_[t][r];
@@ -666,6 +726,14 @@ void FlipPlan::rebuild() {
             step.keyShare = share;
         }
     }
+    for (int t = 0; t < in.numTypes; ++t) {
+        for (int k = 0; k < in.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
+            const int r = in.accessibleRules[t][k];
+            const Step& step = step_[t][r];
+            directFlipsOnly_ = directFlipsOnly_ && step.threshold != nullptr;
+            directFlip_[t][k] = DirectFlip{step.keyShare, step.threshold, step.target, r};
+        }
+    }
 }
 
 uint32_t FlipPlan::acceptanceThreshold(double q) {
@@ -699,6 +767,56 @@ uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int 
     return threshold;
 }
 
+void HaloLattice::load(const int lattice[][MaxLatticeSide], int iMax, int jMax) {
+    iMax_ = iMax;
+    jMax_ = jMax;
+    // Halo row 0 repeats row iMax - 1 and halo row iMax + 1 repeats row 0; so for columns.
+    const auto copiesOf = [](int x, int size, Copies& copies, bool& edge) {
+        copies = Copies{};
+        copies.at[copies.count++] = x + 1;
+        if (x == size - 1) {
+            copies.at[copies.count++] = 0;
+        }
+        if (x == 0) {
+            copies.at[copies.count++] = size + 1;
+        }
+        edge = copies.count > 1;
+    };
+    for (int i = 0; i < iMax; ++i) {
+        copiesOf(i, iMax, rowCopies_[i], edgeRow_[i]);
+    }
+    for (int j = 0; j < jMax; ++j) {
+        copiesOf(j, jMax, columnCopies_[j], edgeColumn_[j]);
+    }
+    for (int i = -1; i <= iMax; ++i) {
+        const int* row = lattice[fn_pbc(i, iMax)];
+        uint8_t* cells = cells_ + (i + 1) * kStride;
+        cells[0] = static_cast<uint8_t>(row[jMax - 1]);
+        for (int j = 0; j < jMax; ++j) {
+            cells[j + 1] = static_cast<uint8_t>(row[j]);
+        }
+        cells[jMax + 1] = static_cast<uint8_t>(row[0]);
+    }
+}
+
+void HaloLattice::store(int lattice[][MaxLatticeSide]) const {
+    for (int i = 0; i < iMax_; ++i) {
+        const uint8_t* row = site(i, 0);
+        for (int j = 0; j < jMax_; ++j) {
+            lattice[i][j] = row[j];
+        }
+    }
+}
+
+void HaloLattice::setCopies(int i, int j, int type) {
+    for (int a = 0; a < rowCopies_[i].count; ++a) {
+        for (int b = 0; b < columnCopies_[j].count; ++b) {
+            cells_[rowCopies_[i].at[a] * kStride + columnCopies_[j].at[b]] =
+                static_cast<uint8_t>(type);
+        }
+    }
+}
+
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState) {
     prepareForShape(scratch, iMax, jMax);
@@ -710,11 +828,19 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
     const ModelArrays local = arrays;
     Ran0::Stream stream(ran);
+    if (scratch.flipPlan.directFlipsOnly()) {
+        scratch.halo.load(arrays.lattice, iMax, jMax);
+        const long made = directFlipSweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo,
+                                          stream, state, runningState);
+        scratch.halo.store(arrays.lattice);
+        return made;
+    }
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     for (long c = 0; c < attempts; ++c) {
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
             return c;
         }
+        stream.reserve(kMostDrawsOfAnAttempt);
         const int i = stream.nextSmallInt(iMax) - 1;
         const int j = stream.nextSmallInt(jMax) - 1;
         plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);

@@ -6,6 +6,7 @@
 // is in use, wrapped periodically in both directions, every site having eight neighbours.
 
 #include <atomic>
+#include <cstddef>
 #include <bit>
 #include <cstdint>
 
@@ -168,6 +169,19 @@ public:
     void prepare(const ModelArrays& arrays, int iMax, int jMax);
     /// Whether one draw picks type t's rule: a non-empty list of enabled rules only.
     bool allEnabled(int t) const { return allEnabled_[t]; }
+    /// Whether every rule that an attempt can reach is a flip with a direct table, each type's
+    /// list holding enabled rules only (or nothing): then no attempt takes the general path.
+    bool directFlipsOnly() const { return directFlipsOnly_; }
+
+    /// List position k of type t, for a sweep with directFlipsOnly: what the step of its rule
+    /// holds, found from the position without reading the list.
+    struct DirectFlip {
+        const int (*keyShare)[MaxPixelTypes] = nullptr;
+        uint32_t* threshold = nullptr;
+        int target = 0;
+        int rule = 0;
+    };
+    const DirectFlip& directFlip(int t, int k) const { return directFlip_[t][k]; }
     const Step& step(int t, int r) const { return step_[t][r]; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
     static uint32_t acceptanceThreshold(double q);
@@ -196,9 +210,53 @@ private:
     static constexpr int kMaxDirectFlips = 32;
     Inputs inputs_;
     bool allEnabled_[MaxPixelTypes] = {};
+    bool directFlipsOnly_ = false;
+    DirectFlip directFlip_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
+};
+
+/// The lattice as bytes inside a one-site halo that repeats the sites across each periodic edge,
+/// so that a site's eight neighbours sit at fixed offsets from it: three rows of a table small
+/// enough for the first-level cache, instead of wrap arithmetic over the int lattice. A sweep that
+/// uses it loads it from the lattice, keeps every copy of a site in step as it writes, and stores
+/// the sites back when it ends.
+class HaloLattice {
+public:
+    static constexpr int kStride = MaxLatticeSide + 2;
+
+    /// Offsets of neighbours 1..8 (entries 0..7) from a site.
+    static constexpr int kNeighbourOffset[8] = {
+        kStride, 1, -kStride, -1, kStride + 1, -kStride + 1, kStride - 1, -kStride - 1};
+
+    /// Takes the in-use iMax x jMax block (types 0..255) and makes its halo.
+    void load(const int lattice[][MaxLatticeSide], int iMax, int jMax);
+    /// Writes the sites back into the lattice.
+    void store(int lattice[][MaxLatticeSide]) const;
+
+    const uint8_t* site(int i, int j) const { return cells_ + (i + 1) * kStride + (j + 1); }
+
+    /// Site (i, j) and its copies in the halo take `type`.
+    void set(int i, int j, int type) {
+        cells_[(i + 1) * kStride + (j + 1)] = static_cast<uint8_t>(type);
+        if (edgeRow_[i] | edgeColumn_[j]) [[unlikely]] {
+            setCopies(i, j, type);
+        }
+    }
+
+private:
+    /// The halo rows (columns) that repeat row i (column j), the row itself first.
+    struct Copies {
+        int count = 0;
+        int at[3] = {};
+    };
+    void setCopies(int i, int j, int type);
+
+    int iMax_ = 0, jMax_ = 0;
+    bool edgeRow_[MaxLatticeSide] = {}, edgeColumn_[MaxLatticeSide] = {};
+    Copies rowCopies_[MaxLatticeSide], columnCopies_[MaxLatticeSide];
+    uint8_t cells_[kStride * kStride] = {};
 };
 
 /// Per-lattice-size wrap tables and the caches that a sweep reuses. Owned by the model. Everything
@@ -210,6 +268,7 @@ struct SweepScratch {
     AcceptanceCache cache;
     FlipWeightMemo flipMemo;
     FlipPlan flipPlan;
+    HaloLattice halo;
     int8_t facilitationWeight[MaxPixelTypes + 1][MaxPixelTypes] = {};  // [FacPixel + 1][type]
 };
 

@@ -35,9 +35,28 @@ public:
         return value >> 1;
     }
 
+    /// The number of past values that determine the generator's future.
+    static constexpr int kHistory = 32;
+
+    /// Copies r[k-32..k-1], oldest first, so that the sequence can be made on elsewhere.
+    void copyRecent(uint32_t recent[kHistory]) const {
+        for (uint32_t m = 0; m < kHistory; ++m) {
+            recent[m] = ring_[(k_ - kHistory + m) & kMask];
+        }
+    }
+
+    /// Takes over a sequence made on elsewhere: `made` more values, of which `recent` holds the
+    /// last 32, oldest first.
+    void resume(const uint32_t recent[kHistory], uint32_t made) {
+        k_ += made;
+        for (uint32_t m = 0; m < kHistory; ++m) {
+            ring_[(k_ - kHistory + m) & kMask] = recent[m];
+        }
+    }
+
 private:
-    static constexpr uint32_t kMask = 31;
-    uint32_t ring_[kMask + 1] = {};
+    static constexpr uint32_t kMask = kHistory - 1;
+    uint32_t ring_[kHistory] = {};
     uint32_t k_ = 0;  // index of the next value of r
 };
 
@@ -103,6 +122,9 @@ public:
     Ran0(const Ran0& other) : RawDraws(other) { *this = other; }
     Ran0& operator=(const Ran0& other);
 
+    /// Draws straight from the source need no room made for them (see Stream::reserve).
+    void reserve(int /*draws*/) {}
+
     /// The raw value that waited in the table (0..2^31-1).
     uint32_t nextRaw() {
         if (iff_ == 0) [[unlikely]] {
@@ -111,9 +133,12 @@ public:
         return shuffle(table_, selected_, static_cast<uint32_t>(rand_.next()));
     }
 
-    /// The same draws as the source itself, for one hot loop: the shuffle's place and a copy of
-    /// the generator live in the stream and are handed back when it ends. Nothing else may draw
-    /// from the source while a stream of it exists.
+    /// The same draws as the source itself, for one hot loop. The shuffle's place and the
+    /// generator's position are scalars that the compiler can keep in registers, and the
+    /// generator makes its values into a straight buffer (r[k] = r[k-3] + r[k-31] without index
+    /// wrapping). Draws are unchecked: the loop reserves the most it can take before each step.
+    /// The position is handed back when the stream ends; nothing else may draw from the source
+    /// while a stream of it exists.
     class Stream : public RawDraws<Stream> {
     public:
         explicit Stream(Ran0& source) : source_(source) {
@@ -121,18 +146,26 @@ public:
                 source.setUp();
             }
             selected_ = source.selected_;
-            rand_ = source.rand_;
+            source.rand_.copyRecent(source.made_);
+            next_ = source.made_ + GlibcRand::kHistory;
+            end_ = next_ + kMadeCapacity;
         }
         ~Stream() {
             source_.selected_ = selected_;
-            source_.rand_ = rand_;
+            source_.rand_.resume(next_ - GlibcRand::kHistory, madeBefore_ + madeSinceRestart());
         }
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
 
-        uint32_t nextRaw() {
-            return shuffle(source_.table_, selected_, static_cast<uint32_t>(rand_.next()));
+        /// Makes room for `draws` draws (a few; far fewer than the buffer holds), each by nextRaw
+        /// or nextRawIf.
+        void reserve(int draws) {
+            if (end_ - next_ < draws) [[unlikely]] {
+                restart();
+            }
         }
+
+        uint32_t nextRaw() { return shuffle(source_.table_, selected_, make()); }
 
         /// Draws the next raw value if `take`; otherwise only looks at it (the value the next
         /// draw gives). Without a branch, for a draw that happens on a coin toss.
@@ -140,17 +173,44 @@ public:
             Slot* const entry = selected_;
             const uint32_t value = entry->value;
             Slot* const next = entry->next;
-            const uint32_t fresh = rand_.nextIf(take);
-            entry->value = take ? fresh : value;
-            entry->next = take ? &source_.table_[slotFor(fresh)] : next;
+            // Made in any case; a value not taken is made again, over it, by the next draw.
+            const uint32_t fresh = next_[-31] + next_[-3];
+            *next_ = fresh;
+            next_ += static_cast<int>(take);
+            entry->value = take ? fresh >> 1 : value;
+            entry->next = take ? &source_.table_[slotFor(fresh >> 1)] : next;
             selected_ = take ? next : entry;
             return value;
         }
 
     private:
+        uint32_t* made() const { return source_.made_; }
+        uint32_t madeSinceRestart() const {
+            return static_cast<uint32_t>(next_ - made() - GlibcRand::kHistory);
+        }
+
+        /// The generator's next value, 0..2^31-1.
+        uint32_t make() {
+            const uint32_t value = next_[-31] + next_[-3];
+            *next_++ = value;
+            return value >> 1;
+        }
+
+        /// Moves the last 32 values made to the front of the buffer.
+        void restart() {
+            uint32_t* const front = made();
+            for (int m = 0; m < GlibcRand::kHistory; ++m) {
+                front[m] = next_[m - GlibcRand::kHistory];
+            }
+            madeBefore_ += madeSinceRestart();
+            next_ = front + GlibcRand::kHistory;
+        }
+
         Ran0& source_;
         Slot* selected_ = nullptr;
-        GlibcRand rand_;
+        uint32_t* next_ = nullptr;  // where the generator's next value goes
+        uint32_t* end_ = nullptr;   // the end of the buffer
+        uint32_t madeBefore_ = 0;   // values made before the last restart
     };
 
 private:
@@ -175,6 +235,10 @@ private:
     Slot table_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
     Slot* selected_ = nullptr;         // the entry that the next draw comes from
     GlibcRand rand_;
+    /// A stream's buffer of the generator's values: the 32 before them, then the values made.
+    /// Scratch: not copied, and meaningless while no stream exists.
+    static constexpr int kMadeCapacity = 1024;
+    uint32_t made_[GlibcRand::kHistory + kMadeCapacity];
 };
 
 /// The process-wide source that every random choice of the system uses. Caller holds the model

@@ -43,6 +43,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorlith {
 
 namespace {
@@ -412,44 +416,58 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     return plan.fill(m, t, r, v, key);
 }
 
+/// One attempt of a system whose attempts are all flips with direct tables, on the halo lattice:
+/// the attempt of plannedCycle with nothing but that path. Its draws were reserved.
+inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
+                              HaloLattice& halo, Ran0::Stream& ran) {
+    const int i = ran.nextSmallInt(iMax) - 1;
+    const int j = ran.nextSmallInt(jMax) - 1;
+    uint8_t* site = halo.site(i, j);
+    const int t = *site;
+    const int count = m.accessibleRulesCount[t];
+    if (count <= 0) {
+        return;
+    }
+    const FlipPlan::DirectFlip& flip = plan.directFlip(t, ran.nextSmallInt(count) - 1);
+    const uint32_t x = ran.nextRaw();
+    // Summed as a tree: the order of integer additions changes nothing, and the tree shortens
+    // the chain from the neighbours' types to the threshold.
+    int share[8];
+    for (int n = 0; n < 8; ++n) {
+        share[n] = flip.keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
+    }
+    const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
+                    ((share[4] + share[5]) + (share[6] + share[7]));
+    uint32_t threshold = flip.threshold[key];
+    if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        threshold = fillFromHalo(m, plan, t, flip.rule, site, key);
+    }
+    // A coin toss: stored without a branch, the site's own type where it is rejected.
+    const int accepted = x < threshold;
+    halo.set(site, i, j, t + (flip.target - t) * accepted);
+}
+
 /// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
-/// on the halo lattice: the attempt of plannedCycle with nothing but that path. Returns the
-/// number of attempts made; the caller stores the halo back.
-long directFlipSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, HaloLattice& halo,
-                     Ran0::Stream& ran, const std::atomic<int>* state, int runningState) {
+/// on the halo lattice. Returns the number of attempts made; the caller stores the halo back.
+/// Out of line, so that the loop's registers are allocated for it alone; its stream is its own.
+[[gnu::noinline]] long directFlipSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
+                                       HaloLattice& halo, Ran0& source,
+                                       const std::atomic<int>* state, int runningState) {
+    Ran0::Stream ran(source);
     // The site's two indices, the list position and the flip's deviate.
     constexpr int kDraws = 4;
+    // Attempts between looks at the state, few enough for their draws to fit in one reservation.
+    constexpr long kStretch = 64;
     const long attempts = static_cast<long>(iMax) * jMax + 1;
-    for (long c = 0; c < attempts; ++c) {
+    for (long c = 0; c < attempts;) {
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
             return c;
         }
-        ran.reserve(kDraws);
-        const int i = ran.nextSmallInt(iMax) - 1;
-        const int j = ran.nextSmallInt(jMax) - 1;
-        const uint8_t* site = halo.site(i, j);
-        const int t = site[0];
-        const int count = m.accessibleRulesCount[t];
-        if (count <= 0) {
-            continue;
+        const long stretchEnd = std::min(attempts, c + kStretch);
+        ran.reserve(kDraws * kStretch);
+        for (; c < stretchEnd; ++c) {
+            directFlipAttempt(m, iMax, jMax, plan, halo, ran);
         }
-        const FlipPlan::DirectFlip& flip = plan.directFlip(t, ran.nextSmallInt(count) - 1);
-        const uint32_t x = ran.nextRaw();
-        // Summed as a tree: the order of integer additions changes nothing, and the tree
-        // shortens the chain from the neighbours' types to the threshold.
-        int share[8];
-        for (int n = 0; n < 8; ++n) {
-            share[n] = flip.keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
-        }
-        const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
-                        ((share[4] + share[5]) + (share[6] + share[7]));
-        uint32_t threshold = flip.threshold[key];
-        if (threshold == FlipPlan::kUnknown) [[unlikely]] {
-            threshold = fillFromHalo(m, plan, t, flip.rule, site, key);
-        }
-        // A coin toss: stored without a branch, the site's own type where it is rejected.
-        const int accepted = x < threshold;
-        halo.set(i, j, t + (flip.target - t) * accepted);
     }
     return attempts;
 }
@@ -767,6 +785,52 @@ uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int 
     return threshold;
 }
 
+namespace {
+
+/// to[j] = from[j] for j < n, from ints 0..255 to bytes: sixteen at a time where SSE2 is there,
+/// since a sweep on the halo converts the whole lattice twice.
+void narrowRow(const int* from, uint8_t* to, int n) {
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j + 16 <= n; j += 16) {
+        const auto in = [&](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j + 4 * k));
+        };
+        const __m128i low = _mm_packs_epi32(in(0), in(1));
+        const __m128i high = _mm_packs_epi32(in(2), in(3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; j < n; ++j) {
+        to[j] = static_cast<uint8_t>(from[j]);
+    }
+}
+
+/// to[j] = from[j] for j < n, from bytes to ints.
+void widenRow(const uint8_t* from, int* to, int n) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 16 <= n; j += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const auto out = [&](int k, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j + 4 * k), v);
+        };
+        out(0, _mm_unpacklo_epi16(low, zero));
+        out(1, _mm_unpackhi_epi16(low, zero));
+        out(2, _mm_unpacklo_epi16(high, zero));
+        out(3, _mm_unpackhi_epi16(high, zero));
+    }
+#endif
+    for (; j < n; ++j) {
+        to[j] = from[j];
+    }
+}
+
+}  // namespace
+
 void HaloLattice::load(const int lattice[][MaxLatticeSide], int iMax, int jMax) {
     iMax_ = iMax;
     jMax_ = jMax;
@@ -792,19 +856,14 @@ void HaloLattice::load(const int lattice[][MaxLatticeSide], int iMax, int jMax) 
         const int* row = lattice[fn_pbc(i, iMax)];
         uint8_t* cells = cells_ + (i + 1) * kStride;
         cells[0] = static_cast<uint8_t>(row[jMax - 1]);
-        for (int j = 0; j < jMax; ++j) {
-            cells[j + 1] = static_cast<uint8_t>(row[j]);
-        }
+        narrowRow(row, cells + 1, jMax);
         cells[jMax + 1] = static_cast<uint8_t>(row[0]);
     }
 }
 
 void HaloLattice::store(int lattice[][MaxLatticeSide]) const {
     for (int i = 0; i < iMax_; ++i) {
-        const uint8_t* row = site(i, 0);
-        for (int j = 0; j < jMax_; ++j) {
-            lattice[i][j] = row[j];
-        }
+        widenRow(site(i, 0), lattice[i], jMax_);
     }
 }
 
@@ -827,14 +886,14 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
     const ModelArrays local = arrays;
-    Ran0::Stream stream(ran);
     if (scratch.flipPlan.directFlipsOnly()) {
         scratch.halo.load(arrays.lattice, iMax, jMax);
-        const long made = directFlipSweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo,
-                                          stream, state, runningState);
+        const long made = directFlipSweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo, ran,
+                                          state, runningState);
         scratch.halo.store(arrays.lattice);
         return made;
     }
+    Ran0::Stream stream(ran);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     for (long c = 0; c < attempts; ++c) {
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {

@@ -235,11 +235,12 @@ public:
     /// Writes the sites back into the lattice.
     void store(int lattice[][MaxLatticeSide]) const;
 
+    uint8_t* site(int i, int j) { return cells_ + (i + 1) * kStride + (j + 1); }
     const uint8_t* site(int i, int j) const { return cells_ + (i + 1) * kStride + (j + 1); }
 
-    /// Site (i, j) and its copies in the halo take `type`.
-    void set(int i, int j, int type) {
-        cells_[(i + 1) * kStride + (j + 1)] = static_cast<uint8_t>(type);
+    /// Site (i, j), at `at` = site(i, j), and its copies in the halo take `type`.
+    void set(uint8_t* at, int i, int j, int type) {
+        *at = static_cast<uint8_t>(type);
         if (edgeRow_[i] | edgeColumn_[j]) [[unlikely]] {
             setCopies(i, j, type);
         }
@@ -273,8 +274,8 @@ struct SweepScratch {
 };
 
 /// One sweep: iMax x jMax + 1 attempts at sites drawn from `ran` (first index, then second), each
-/// as fModelCycle does, bit for bit. Before each attempt, stops early if `state` is given and no
-/// longer holds `runningState`. Returns the number of attempts made.
+/// as fModelCycle does, bit for bit. Stops early, between attempts and within a few dozen of them,
+/// once `state` is given and no longer holds `runningState`. Returns the number of attempts made.
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState);
 

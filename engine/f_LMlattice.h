@@ -218,8 +218,8 @@ private:
 };
 
 /// The lattice as bytes inside a one-site halo that repeats the sites across each periodic edge,
-/// so that a site's eight neighbours sit at fixed offsets from it: three rows of a table small
-/// enough for the first-level cache, instead of wrap arithmetic over the int lattice. A sweep that
+/// so that a site's eight neighbours sit at fixed offsets from it, in three rows of a table a
+/// quarter the size of the int lattice, without wrap arithmetic. A sweep that
 /// uses it loads it from the lattice, keeps every copy of a site in step as it writes, and stores
 /// the sites back when it ends.
 class HaloLattice {

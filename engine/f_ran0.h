@@ -178,7 +178,7 @@ public:
             *next_ = fresh;
             next_ += static_cast<int>(take);
             entry->value = take ? fresh >> 1 : value;
-            entry->next = take ? &source_.table_[slotFor(fresh >> 1)] : next;
+            entry->next = take ? entryFor(source_.table_, fresh >> 1) : next;
             selected_ = take ? next : entry;
             return value;
         }
@@ -217,6 +217,13 @@ private:
     /// Slot that a raw value y selects next: 1 + floor(97 * y / 2^31), exact in integers.
     static int slotFor(uint32_t y) { return 1 + static_cast<int>((UINT64_C(97) * y) >> 31); }
 
+    /// &table[slotFor(y)], with the scaling by the entry's size folded into the shift.
+    static Slot* entryFor(Slot* table, uint32_t y) {
+        static_assert(sizeof(Slot) == 16);
+        const uint64_t offset = ((UINT64_C(97) * y) >> 27) & ~UINT64_C(15);
+        return reinterpret_cast<Slot*>(reinterpret_cast<char*>(table + 1) + offset);
+    }
+
     /// Bays-Durham: hands out the value waiting in the selected entry, puts `fresh` there, and
     /// lets the value handed out select the next entry.
     static uint32_t shuffle(Slot* table, Slot*& selected, uint32_t fresh) {
@@ -224,7 +231,7 @@ private:
         const uint32_t value = entry->value;
         selected = entry->next;
         entry->value = fresh;
-        entry->next = &table[slotFor(fresh)];
+        entry->next = entryFor(table, fresh);
         return value;
     }
 

@@ -417,18 +417,26 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
 }
 
 /// One attempt of a system whose attempts are all flips with direct tables, on the halo lattice:
-/// the attempt of plannedCycle with nothing but that path. Its draws were reserved.
+/// the attempt of plannedCycle with nothing but that path. Its draws were reserved. Where every
+/// type has one rule (kOneRuleEach), the list position is drawn and needs no reading.
+template <bool kOneRuleEach>
 inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
                               HaloLattice& halo, Ran0::Stream& ran) {
     const int i = ran.nextSmallInt(iMax) - 1;
     const int j = ran.nextSmallInt(jMax) - 1;
     uint8_t* site = halo.site(i, j);
     const int t = *site;
-    const int count = m.accessibleRulesCount[t];
-    if (count <= 0) {
-        return;
+    int k = 0;
+    if constexpr (kOneRuleEach) {
+        ran.nextRaw();
+    } else {
+        const int count = m.accessibleRulesCount[t];
+        if (count <= 0) {
+            return;
+        }
+        k = ran.nextSmallInt(count) - 1;
     }
-    const FlipPlan::DirectFlip& flip = plan.directFlip(t, ran.nextSmallInt(count) - 1);
+    const FlipPlan::DirectFlip& flip = plan.directFlip(t, k);
     const uint32_t x = ran.nextRaw();
     // Summed as a tree: the order of integer additions changes nothing, and the tree shortens
     // the chain from the neighbours' types to the threshold.
@@ -450,6 +458,7 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
 /// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
 /// on the halo lattice. Returns the number of attempts made; the caller stores the halo back.
 /// Out of line, so that the loop's registers are allocated for it alone; its stream is its own.
+template <bool kOneRuleEach>
 [[gnu::noinline]] long directFlipSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
                                        HaloLattice& halo, Ran0& source,
                                        const std::atomic<int>* state, int runningState) {
@@ -466,7 +475,7 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
         const long stretchEnd = std::min(attempts, c + kStretch);
         ran.reserve(kDraws * kStretch);
         for (; c < stretchEnd; ++c) {
-            directFlipAttempt(m, iMax, jMax, plan, halo, ran);
+            directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan, halo, ran);
         }
     }
     return attempts;
@@ -688,6 +697,7 @@ int FlipPlan::classify(int t, int target, int r, int classOf[MaxPixelTypes]) con
 void FlipPlan::rebuild() {
     const Inputs& in = inputs_;
     directFlipsOnly_ = in.noSelfNeighbours == 1;
+    oneRuleEach_ = true;
     for (int t = 0; t < MaxPixelTypes; ++t) {
         const int count = in.accessibleRulesCount[t];
         bool enabled = count > 0;
@@ -696,6 +706,7 @@ void FlipPlan::rebuild() {
         }
         allEnabled_[t] = enabled;
         directFlipsOnly_ = directFlipsOnly_ && (t >= in.numTypes || count <= 0 || enabled);
+        oneRuleEach_ = oneRuleEach_ && (t >= in.numTypes || count == 1);
         for (int r = 0; r < MaxRules; ++r) {
             const int type = in.ruleType[r];
             Step& step = step_[t][r];
@@ -888,8 +899,10 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     const ModelArrays local = arrays;
     if (scratch.flipPlan.directFlipsOnly()) {
         scratch.halo.load(arrays.lattice, iMax, jMax);
-        const long made = directFlipSweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo, ran,
-                                          state, runningState);
+        const auto sweep = scratch.flipPlan.oneRuleEach() ? directFlipSweep<true>
+                                                          : directFlipSweep<false>;
+        const long made =
+            sweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo, ran, state, runningState);
         scratch.halo.store(arrays.lattice);
         return made;
     }

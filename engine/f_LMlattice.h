@@ -172,6 +172,8 @@ public:
     /// Whether every rule that an attempt can reach is a flip with a direct table, each type's
     /// list holding enabled rules only (or nothing): then no attempt takes the general path.
     bool directFlipsOnly() const { return directFlipsOnly_; }
+    /// Whether, beyond directFlipsOnly, every type in use has exactly one list position.
+    bool oneRuleEach() const { return directFlipsOnly_ && oneRuleEach_; }
 
     /// List position k of type t, for a sweep with directFlipsOnly: what the step of its rule
     /// holds, found from the position without reading the list.
@@ -211,6 +213,7 @@ private:
     Inputs inputs_;
     bool allEnabled_[MaxPixelTypes] = {};
     bool directFlipsOnly_ = false;
+    bool oneRuleEach_ = false;
     DirectFlip directFlip_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};

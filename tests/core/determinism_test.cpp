@@ -169,6 +169,7 @@ TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
         {"rule 0 ignores energy", [](LatticeModel& m) { m.setRuleIgnoreEnergy(0, 1); }},
         {"rule 0 disabled", [](LatticeModel& m) { m.setRuleDisabled(0, 1); }},
         {"rule 0 enabled", [](LatticeModel& m) { m.setRuleDisabled(0, 0); }},
+        {"rule 0 off type 1's list", [](LatticeModel& m) { m.delRuleFromSiteList(0, 1); }},
         {"a new flip to any type",
          [](LatticeModel& m) {
              if (m.getNumRules() == MaxRules) {

@@ -467,6 +467,7 @@ template <bool kOneRuleEach>
     constexpr int kDraws = 4;
     // Attempts between looks at the state, few enough for their draws to fit in one reservation.
     constexpr long kStretch = 64;
+    static_assert(kDraws * kStretch <= Ran0::Stream::kMostReserved);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     for (long c = 0; c < attempts;) {
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {

@@ -45,12 +45,12 @@ public:
         }
     }
 
-    /// Takes over a sequence made on elsewhere: `made` more values, of which `recent` holds the
-    /// last 32, oldest first.
-    void resume(const uint32_t recent[kHistory], uint32_t made) {
-        k_ += made;
+    /// Takes over a sequence made on elsewhere, of which `recent` holds the last 32 values,
+    /// oldest first. Only the ring's order relative to k_ matters, so k_ starts afresh.
+    void resume(const uint32_t recent[kHistory]) {
+        k_ = kHistory;
         for (uint32_t m = 0; m < kHistory; ++m) {
-            ring_[(k_ - kHistory + m) & kMask] = recent[m];
+            ring_[m] = recent[m];
         }
     }
 
@@ -152,13 +152,15 @@ public:
         }
         ~Stream() {
             source_.selected_ = selected_;
-            source_.rand_.resume(next_ - GlibcRand::kHistory, madeBefore_ + madeSinceRestart());
+            source_.rand_.resume(next_ - GlibcRand::kHistory);
         }
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
 
-        /// Makes room for `draws` draws (a few; far fewer than the buffer holds), each by nextRaw
-        /// or nextRawIf.
+        /// The most draws that one reservation may make room for.
+        static constexpr int kMostReserved = 256;
+
+        /// Makes room for `draws` (at most kMostReserved) draws, each by nextRaw or nextRawIf.
         void reserve(int draws) {
             if (end_ - next_ < draws) [[unlikely]] {
                 restart();
@@ -184,11 +186,6 @@ public:
         }
 
     private:
-        uint32_t* made() const { return source_.made_; }
-        uint32_t madeSinceRestart() const {
-            return static_cast<uint32_t>(next_ - made() - GlibcRand::kHistory);
-        }
-
         /// The generator's next value, 0..2^31-1.
         uint32_t make() {
             const uint32_t value = next_[-31] + next_[-3];
@@ -198,11 +195,10 @@ public:
 
         /// Moves the last 32 values made to the front of the buffer.
         void restart() {
-            uint32_t* const front = made();
+            uint32_t* const front = source_.made_;
             for (int m = 0; m < GlibcRand::kHistory; ++m) {
                 front[m] = next_[m - GlibcRand::kHistory];
             }
-            madeBefore_ += madeSinceRestart();
             next_ = front + GlibcRand::kHistory;
         }
 
@@ -210,7 +206,6 @@ public:
         Slot* selected_ = nullptr;
         uint32_t* next_ = nullptr;  // where the generator's next value goes
         uint32_t* end_ = nullptr;   // the end of the buffer
-        uint32_t madeBefore_ = 0;   // values made before the last restart
     };
 
 private:
@@ -244,7 +239,7 @@ private:
     GlibcRand rand_;
     /// A stream's buffer of the generator's values: the 32 before them, then the values made.
     /// Scratch: not copied, and meaningless while no stream exists.
-    static constexpr int kMadeCapacity = 1024;
+    static constexpr int kMadeCapacity = 4 * Stream::kMostReserved;
     uint32_t made_[GlibcRand::kHistory + kMadeCapacity];
 };
 

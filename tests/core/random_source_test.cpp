@@ -114,17 +114,19 @@ TEST(Ran0Test, RandIntOfOneConsumesOneDraw) {
 }
 
 TEST(Ran0Test, StreamDrawsTheSameSequenceAndHandsBackItsPosition) {
+    // Rounds long enough for a stream to go round its buffer of generator values several times.
     Ran0 direct;
     Ran0 streamed;
     std::vector<double> expected;
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < 30000; ++k) {
         expected.push_back(direct.next());
     }
     std::vector<double> got;
     for (int round = 0; round < 10; ++round) {
         {
             Ran0::Stream stream(streamed);
-            for (int k = 0; k < 37 * round; ++k) {
+            for (int k = 0; k < 317 * round; ++k) {
+                stream.reserve(2);
                 // A look without a draw shows the value that the next draw gives.
                 const uint32_t look = stream.nextRawIf(false);
                 const uint32_t drawn = k % 2 == 0 ? stream.nextRaw() : stream.nextRawIf(true);

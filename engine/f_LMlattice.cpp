@@ -35,6 +35,20 @@
 // neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
 // attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
 // guess of the draws in between is often wrong).
+// Systems whose every reachable rule is a flip with a direct table (FlipPlan::directFlipsOnly: the
+// Ising-like and facilitated kinds) sweep in a loop of their own over a byte copy of the lattice
+// inside a halo (HaloLattice), loaded before the sweep and stored back after it: neighbours at
+// fixed offsets, no wrap tables, a quarter of the int lattice's cache footprint; the list entry
+// is found from the site's type and the drawn position, and where every type has one rule the
+// position is drawn without being read. The stream keeps the shuffle's place and the
+// generator's position in registers and makes the generator's values into a straight buffer,
+// reserved for 64 attempts at a time (the state is looked at between such stretches). Measured
+// on the Ising-like system at 254 x 254, one core, without the history: 19.5 ns an attempt
+// before, 17.8 with the stream, 12.6 with the loop and halo, 10.9 with one rule each. Rejected,
+// measured: drawing the next attempt's site early and prefetching its rows (slower: the lattice
+// size hardly matters, 64 x 64 runs at 98% of the time of 254 x 254, so the loop is bound by
+// its instructions, not by the cache); key shares held in the list entry instead of behind a
+// pointer (the compiler's address arithmetic then cost 14 more instructions an attempt).
 // A copy of the literal algorithm in the tests checks all of this over long runs.
 
 #include "f_LMlattice.h"

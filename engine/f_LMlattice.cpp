@@ -175,6 +175,15 @@ struct CachedWeights {
     }
 };
 
+/// Whether an exchange of a site of type typeSelf with a partner of typePartner, to a partner
+/// type B (-1: any), can change the lattice: both types mobile, the partner's type B, the two
+/// types different (an exchange of equal types changes nothing, whatever its energies).
+inline bool exchangeMatters(const ModelArrays& m, int typeSelf, int typePartner, int B) {
+    // One test, not a branch per condition: on a mixed lattice each is a coin toss.
+    return (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0) &
+           ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
+}
+
 template <class Neighbours, class Weights, class Random>
 inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEnergy,
                          const Neighbours& neighbours, const Weights& weights, Random& ran) {
@@ -187,10 +196,7 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     const int partner = idxSelf[n - 1];
     const int typeSelf = lat[self];
     const int typePartner = lat[partner];
-    // One test, not a branch per condition: on a mixed lattice each is a coin toss.
-    const bool movable = (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0) &
-                         ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
-    if (!movable) {
+    if (!exchangeMatters(m, typeSelf, typePartner, B)) {
         return;
     }
     double w = 1.0;
@@ -286,6 +292,22 @@ inline void trySwap(const ModelArrays& m, int i, int j, int r, const Neighbours&
     }
 }
 
+/// The type that a flip by rule r leaves at a site of type t whose neighbours hold v, once its
+/// draws are made, p > x and the target differs from t: the facilitation test, then the
+/// acceptance. idx and self: the neighbour positions and the site's, for flipEnergyChange.
+template <class Weights>
+inline int flipOutcome(const ModelArrays& m, int t, int r, int target, double p, double x,
+                       const int v[8], const int idx[8], int self, const Weights& weights) {
+    const int facNum = m.ruleFacNumAndType[r][0];
+    if (facNum > 0 && weights.facilitation(m, v, m.ruleFacNumAndType[r][1]) < facNum) {
+        return t;
+    }
+    const double w = m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
+    // The acceptance is a coin toss the branch predictor cannot learn: stored without a branch.
+    const int accepted = p * w > x;
+    return t + (target - t) * accepted;
+}
+
 /// A flip rule r chosen for site (i, j) of type t, its target already drawn where it is random.
 template <class Neighbours, class Weights, class Random>
 inline void flipTo(const ModelArrays& m, int i, int j, int t, int r, int target,
@@ -304,15 +326,7 @@ inline void flipTo(const ModelArrays& m, int i, int j, int t, int r, int target,
     for (int n = 0; n < 8; ++n) {
         v[n] = lat[idx[n]];
     }
-    const int facNum = m.ruleFacNumAndType[r][0];
-    if (facNum > 0 && weights.facilitation(m, v, m.ruleFacNumAndType[r][1]) < facNum) {
-        return;
-    }
-
-    const double w = m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
-    // The acceptance is a coin toss the branch predictor cannot learn: store without a branch.
-    const int accepted = p * w > x;
-    lat[self] = t + (target - t) * accepted;
+    lat[self] = flipOutcome(m, t, r, target, p, x, v, idx, self, weights);
 }
 
 /// Applies rule r, chosen for the site (i, j) of type t.
@@ -346,6 +360,24 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     applyRule(m, i, j, t, r, neighbours, weights, ran);
 }
 
+/// The rule of an attempt at a site of type t with count > 0 list positions, by the plan: one
+/// draw where every listed rule is enabled; -1 where none is.
+inline int plannedRule(const ModelArrays& m, const FlipPlan& plan, int t, int count,
+                       Ran0::Stream& ran) {
+    const int* list = m.accessibleRules[t];
+    return plan.allEnabled(t) ? list[ran.nextSmallInt(count) - 1]
+                              : chooseEnabledRule(list, count, m.ruleDisabled, ran);
+}
+
+/// A flip's target by the plan: drawn where it is random, the step's own otherwise.
+inline int plannedTarget(const FlipPlan::Step& flip, int numTypes, Ran0::Stream& ran) {
+    // Whether the target is drawn is a coin toss on a system with random targets.
+    const bool drawn = flip.target < 0;
+    const uint32_t raw = ran.nextRawIf(drawn);
+    const int mask = -static_cast<int>(drawn);
+    return ((Ran0::smallIntFromRaw(raw, numTypes) - 1) & mask) | (flip.target & ~mask);
+}
+
 /// The same attempt with the sweep's rule plan: a list of enabled rules only is chosen from with
 /// its one draw, the rule's kind and fixed target come from the plan instead of a branch per end
 /// point, and a flip with a direct table is decided by one lookup.
@@ -359,9 +391,7 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     if (count <= 0) {
         return;
     }
-    const int* list = m.accessibleRules[t];
-    const int r = plan.allEnabled(t) ? list[ran.nextSmallInt(count) - 1]
-                                     : chooseEnabledRule(list, count, m.ruleDisabled, ran);
+    const int r = plannedRule(m, plan, t, count, ran);
     if (r < 0) {
         return;
     }
@@ -371,13 +401,7 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
         return;
     }
     if (flip.threshold == nullptr) {
-        // Whether the target is drawn is a coin toss on a system with random targets.
-        const bool drawn = flip.target < 0;
-        const uint32_t raw = ran.nextRawIf(drawn);
-        const int mask = -static_cast<int>(drawn);
-        const int target =
-            ((Ran0::smallIntFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
-        flipTo(m, i, j, t, r, target, neighbours, weights, ran);
+        flipTo(m, i, j, t, r, plannedTarget(flip, m.numTypes, ran), neighbours, weights, ran);
         return;
     }
     const uint32_t x = ran.nextRaw();
@@ -412,6 +436,26 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     return plan.fill(m, t, r, v, key);
 }
 
+/// The threshold of a flip by rule r with a direct table (`table`, keyed by `keyShare`) at a site
+/// of type t on the halo lattice, filled at its first use.
+inline uint32_t haloThreshold(const ModelArrays& m, FlipPlan& plan, int t, int r,
+                              const int (*keyShare)[MaxPixelTypes], uint32_t* table,
+                              const uint8_t* site) {
+    // Summed as a tree: the order of integer additions changes nothing, and the tree
+    // shortens the chain from the neighbours' types to the threshold.
+    int share[8];
+    for (int n = 0; n < 8; ++n) {
+        share[n] = keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
+    }
+    const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
+                    ((share[4] + share[5]) + (share[6] + share[7]));
+    const uint32_t threshold = table[key];
+    if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        return fillFromHalo(m, plan, t, r, site, key);
+    }
+    return threshold;
+}
+
 /// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
 /// on the halo lattice: the attempt of plannedCycle with nothing but that path. Returns the
 /// number of attempts made; the caller stores the halo back.
@@ -435,19 +479,117 @@ long directFlipSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, H
         }
         const FlipPlan::DirectFlip& flip = plan.directFlip(t, ran.nextSmallInt(count) - 1);
         const uint32_t x = ran.nextRaw();
-        // Summed as a tree: the order of integer additions changes nothing, and the tree
-        // shortens the chain from the neighbours' types to the threshold.
-        int share[8];
-        for (int n = 0; n < 8; ++n) {
-            share[n] = flip.keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
-        }
-        const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
-                        ((share[4] + share[5]) + (share[6] + share[7]));
-        uint32_t threshold = flip.threshold[key];
-        if (threshold == FlipPlan::kUnknown) [[unlikely]] {
-            threshold = fillFromHalo(m, plan, t, flip.rule, site, key);
-        }
+        const uint32_t threshold =
+            haloThreshold(m, plan, t, flip.rule, flip.keyShare, flip.threshold, site);
         // A coin toss: stored without a branch, the site's own type where it is rejected.
+        const int accepted = x < threshold;
+        halo.set(i, j, t + (flip.target - t) * accepted);
+    }
+    return attempts;
+}
+
+/// Where neighbour n (0..7) sees the site: the site is neighbour kOppositeNeighbour[n] of it.
+constexpr int kOppositeNeighbour[8] = {2, 3, 0, 1, 7, 6, 5, 4};
+
+/// x + d (d in -1..1) wrapped into 0..size-1, without a branch.
+inline int wrapStep(int x, int d, int size) {
+    const int y = x + d;
+    return y + size * (static_cast<int>(y < 0) - static_cast<int>(y >= size));
+}
+
+/// A swap rule r chosen for site (i, j) of a lattice of at least 3 x 3 sites, on the halo: the
+/// draws and the test of trySwap and exchangeCore. The energies after the exchange are found by
+/// substitution instead of trial writes: on such a lattice each of the two sites is the other's
+/// neighbour exactly once and its own never, so the exchange changes one neighbour of each.
+template <class Weights>
+inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int r,
+                     HaloLattice& halo, const Weights& weights, Ran0::Stream& ran) {
+    const double y = ran.next();
+    if (!(m.ruleParameter[r] > y)) {
+        return;
+    }
+    const double u = ran.next();
+    const int n = ran.nextSmallInt(8) - 1;
+    const uint8_t* site = halo.site(i, j);
+    const int typeSelf = site[0];
+    const int typePartner = site[HaloLattice::kNeighbourOffset[n]];
+    if (!exchangeMatters(m, typeSelf, typePartner, m.ruleEndPoints[r][1])) {
+        return;
+    }
+    const int pi = wrapStep(i, kNeighbourDi[n + 1], iMax);
+    const int pj = wrapStep(j, kNeighbourDj[n + 1], jMax);
+    double w = 1.0;
+    if (m.ruleIgnoreEnergy[r] != 1) {
+        const uint8_t* partner = halo.site(pi, pj);
+        int vSelf[8], vPartner[8];
+        for (int k = 0; k < 8; ++k) {
+            vSelf[k] = site[HaloLattice::kNeighbourOffset[k]];
+            vPartner[k] = partner[HaloLattice::kNeighbourOffset[k]];
+        }
+        const double(*J)[MaxPixelTypes] = m.interactionConstants;
+        const double before = bondEnergy(J[typeSelf], vSelf) + bondEnergy(J[typePartner], vPartner);
+        vSelf[n] = typeSelf;
+        vPartner[kOppositeNeighbour[n]] = typePartner;
+        const double after = bondEnergy(J[typePartner], vSelf) + bondEnergy(J[typeSelf], vPartner);
+        w = weights.exchange(after - before);
+    }
+    // A coin toss: stored without a branch.
+    const int accepted = w > u;
+    halo.set(i, j, typeSelf + (typePartner - typeSelf) * accepted);
+    halo.set(pi, pj, typePartner + (typeSelf - typePartner) * accepted);
+}
+
+/// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
+/// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
+/// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
+/// stores the halo back.
+template <class Weights>
+long haloSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, HaloLattice& halo,
+               const Weights& weights, Ran0::Stream& ran, const std::atomic<int>* state,
+               int runningState) {
+    // Neighbour positions for flipEnergyChange's trial substitution, none the site itself.
+    constexpr int kNoSite = -1;
+    const int noPositions[8] = {};
+    const long attempts = static_cast<long>(iMax) * jMax + 1;
+    for (long c = 0; c < attempts; ++c) {
+        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
+            return c;
+        }
+        ran.reserve(kMostDrawsOfAnAttempt);
+        const int i = ran.nextSmallInt(iMax) - 1;
+        const int j = ran.nextSmallInt(jMax) - 1;
+        const uint8_t* site = halo.site(i, j);
+        const int t = site[0];
+        const int count = m.accessibleRulesCount[t];
+        if (count <= 0) {
+            continue;
+        }
+        const int r = plannedRule(m, plan, t, count, ran);
+        if (r < 0) {
+            continue;
+        }
+        const FlipPlan::Step& flip = plan.step(t, r);
+        if (flip.swap) {
+            haloSwap(m, iMax, jMax, i, j, r, halo, weights, ran);
+            continue;
+        }
+        if (flip.threshold == nullptr) {
+            const int target = plannedTarget(flip, m.numTypes, ran);
+            const double p = m.ruleParameter[r];
+            const double x = ran.next();
+            if (!(p > x) || target == t) {
+                continue;
+            }
+            int v[8];
+            for (int n = 0; n < 8; ++n) {
+                v[n] = site[HaloLattice::kNeighbourOffset[n]];
+            }
+            halo.set(i, j, flipOutcome(m, t, r, target, p, x, v, noPositions, kNoSite, weights));
+            continue;
+        }
+        const uint32_t x = ran.nextRaw();
+        const uint32_t threshold =
+            haloThreshold(m, plan, t, r, flip.keyShare, flip.threshold, site);
         const int accepted = x < threshold;
         halo.set(i, j, t + (flip.target - t) * accepted);
     }
@@ -832,6 +974,13 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         scratch.halo.load(arrays.lattice, iMax, jMax);
         const long made = directFlipSweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo,
                                           stream, state, runningState);
+        scratch.halo.store(arrays.lattice);
+        return made;
+    }
+    if (iMax >= 3 && jMax >= 3) {
+        scratch.halo.load(arrays.lattice, iMax, jMax);
+        const long made = haloSweep(local, iMax, jMax, scratch.flipPlan, scratch.halo, weights,
+                                    stream, state, runningState);
         scratch.halo.store(arrays.lattice);
         return made;
     }

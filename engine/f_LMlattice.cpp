@@ -539,6 +539,24 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int
     halo.set(pi, pj, typePartner + (typeSelf - typePartner) * accepted);
 }
 
+/// The facilitation count of the site's neighbours on the halo lattice, as CachedWeights counts.
+inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPixel,
+                            const CachedWeights& weights) {
+    if (facPixel < -1 || facPixel >= MaxPixelTypes) [[unlikely]] {
+        int v[8];
+        for (int n = 0; n < 8; ++n) {
+            v[n] = site[HaloLattice::kNeighbourOffset[n]];
+        }
+        return facilitationCount(m, v, facPixel);
+    }
+    const int8_t* weight = weights.s.facilitationWeight[facPixel + 1];
+    int cnt = 0;
+    for (int n = 0; n < 8; ++n) {
+        cnt += weight[site[HaloLattice::kNeighbourOffset[n]]];
+    }
+    return cnt;
+}
+
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
@@ -577,14 +595,26 @@ long haloSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, HaloLat
             const int target = plannedTarget(flip, m.numTypes, ran);
             const double p = m.ruleParameter[r];
             const double x = ran.next();
-            if (!(p > x) || target == t) {
+            // The tests that can settle the flip before its energies, each a coin toss on a
+            // system of many rules, decide one branch instead of one each: q = p w exceeds x
+            // only where p does, a flip to the site's own type changes nothing, and the
+            // facilitation count (counted whatever FacNum is: any count meets one of 0 or
+            // less) must reach FacNum.
+            const bool open = (p > x) & (target != t) &
+                              (haloFacilitation(m, site, m.ruleFacNumAndType[r][1], weights) >=
+                               m.ruleFacNumAndType[r][0]);
+            if (!open) {
                 continue;
             }
             int v[8];
             for (int n = 0; n < 8; ++n) {
                 v[n] = site[HaloLattice::kNeighbourOffset[n]];
             }
-            halo.set(i, j, flipOutcome(m, t, r, target, p, x, v, noPositions, kNoSite, weights));
+            const double w = m.ruleIgnoreEnergy[r] == 1
+                                 ? 1.0
+                                 : weights.flip(m, t, target, v, noPositions, kNoSite);
+            const int accepted = p * w > x;
+            halo.set(i, j, t + (target - t) * accepted);
             continue;
         }
         const uint32_t x = ran.nextRaw();

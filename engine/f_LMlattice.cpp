@@ -178,10 +178,9 @@ struct CachedWeights {
 /// Whether an exchange of a site of type typeSelf with a partner of typePartner, to a partner
 /// type B (-1: any), can change the lattice: both types mobile, the partner's type B, the two
 /// types different (an exchange of equal types changes nothing, whatever its energies).
-inline bool exchangeMatters(const ModelArrays& m, int typeSelf, int typePartner, int B) {
+inline bool exchangeMatters(bool bothMobile, int typeSelf, int typePartner, int B) {
     // One test, not a branch per condition: on a mixed lattice each is a coin toss.
-    return (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0) &
-           ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
+    return bothMobile & ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
 }
 
 template <class Neighbours, class Weights, class Random>
@@ -196,7 +195,8 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     const int partner = idxSelf[n - 1];
     const int typeSelf = lat[self];
     const int typePartner = lat[partner];
-    if (!exchangeMatters(m, typeSelf, typePartner, B)) {
+    const bool bothMobile = (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0);
+    if (!exchangeMatters(bothMobile, typeSelf, typePartner, B)) {
         return;
     }
     double w = 1.0;
@@ -497,13 +497,35 @@ inline int wrapStep(int x, int d, int size) {
     return y + size * (static_cast<int>(y < 0) - static_cast<int>(y >= size));
 }
 
+/// Facts about each type as the bits of a register, bit t for type t (the lattice holds types
+/// in use only, below MaxPixelTypes), so that testing a site's type takes no load: on the chain
+/// from a draw to a coin-toss branch, every load adds its latency to each misprediction.
+class TypeBits {
+public:
+    explicit TypeBits(const ModelArrays& m) {
+        for (int t = 0; t < MaxPixelTypes; ++t) {
+            withRules_ |= static_cast<uint32_t>(m.accessibleRulesCount[t] > 0) << t;
+            mobile_ |= static_cast<uint32_t>(m.pixelImmobile[t] == 0) << t;
+        }
+    }
+    /// Whether type t has a non-empty rule list.
+    bool withRules(int t) const { return ((withRules_ >> t) & 1U) != 0; }
+    /// Whether types a and b are both mobile.
+    bool mobile(int a, int b) const { return ((mobile_ >> a) & (mobile_ >> b) & 1U) != 0; }
+
+private:
+    uint32_t withRules_ = 0;
+    uint32_t mobile_ = 0;
+};
+
 /// A swap rule r chosen for site (i, j) of a lattice of at least 3 x 3 sites, on the halo: the
 /// draws and the test of trySwap and exchangeCore. The energies after the exchange are found by
 /// substitution instead of trial writes: on such a lattice each of the two sites is the other's
 /// neighbour exactly once and its own never, so the exchange changes one neighbour of each.
 template <class Weights>
 inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int r,
-                     HaloLattice& halo, const Weights& weights, Ran0::Stream& ran) {
+                     const TypeBits& types, HaloLattice& halo, const Weights& weights,
+                     Ran0::Stream& ran) {
     const double y = ran.next();
     if (!(m.ruleParameter[r] > y)) {
         return;
@@ -513,7 +535,8 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int
     const uint8_t* site = halo.site(i, j);
     const int typeSelf = site[0];
     const int typePartner = site[HaloLattice::kNeighbourOffset[n]];
-    if (!exchangeMatters(m, typeSelf, typePartner, m.ruleEndPoints[r][1])) {
+    if (!exchangeMatters(types.mobile(typeSelf, typePartner), typeSelf, typePartner,
+                         m.ruleEndPoints[r][1])) {
         return;
     }
     const int pi = wrapStep(i, kNeighbourDi[n + 1], iMax);
@@ -561,13 +584,20 @@ inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPi
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
 /// stores the halo back.
-template <class Weights>
-long haloSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, HaloLattice& halo,
-               const Weights& weights, Ran0::Stream& ran, const std::atomic<int>* state,
-               int runningState) {
+[[gnu::noinline]] long haloSweep(const ModelArrays& arrays, int iMax, int jMax,
+                                 SweepScratch& scratch, Ran0& source, const std::atomic<int>* state,
+                                 int runningState) {
+    // Local copies: the compiler then knows that the halo's byte writes leave them alone.
+    const ModelArrays m = arrays;
+    FlipPlan& plan = scratch.flipPlan;
+    HaloLattice& halo = scratch.halo;
+    const CachedWeights weights{scratch};
+    // A stream of this function's own keeps the draws' state in registers.
+    Ran0::Stream ran(source);
     // Neighbour positions for flipEnergyChange's trial substitution, none the site itself.
     constexpr int kNoSite = -1;
     const int noPositions[8] = {};
+    const TypeBits types(m);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     for (long c = 0; c < attempts; ++c) {
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
@@ -578,17 +608,17 @@ long haloSweep(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan, HaloLat
         const int j = ran.nextSmallInt(jMax) - 1;
         const uint8_t* site = halo.site(i, j);
         const int t = site[0];
-        const int count = m.accessibleRulesCount[t];
-        if (count <= 0) {
+        if (!types.withRules(t)) {
             continue;
         }
+        const int count = m.accessibleRulesCount[t];
         const int r = plannedRule(m, plan, t, count, ran);
         if (r < 0) {
             continue;
         }
         const FlipPlan::Step& flip = plan.step(t, r);
         if (flip.swap) {
-            haloSwap(m, iMax, jMax, i, j, r, halo, weights, ran);
+            haloSwap(m, iMax, jMax, i, j, r, types, halo, weights, ran);
             continue;
         }
         if (flip.threshold == nullptr) {
@@ -999,18 +1029,17 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
     const ModelArrays local = arrays;
+    if (!scratch.flipPlan.directFlipsOnly() && iMax >= 3 && jMax >= 3) {
+        scratch.halo.load(arrays.lattice, iMax, jMax);
+        const long made = haloSweep(arrays, iMax, jMax, scratch, ran, state, runningState);
+        scratch.halo.store(arrays.lattice);
+        return made;
+    }
     Ran0::Stream stream(ran);
     if (scratch.flipPlan.directFlipsOnly()) {
         scratch.halo.load(arrays.lattice, iMax, jMax);
         const long made = directFlipSweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo,
                                           stream, state, runningState);
-        scratch.halo.store(arrays.lattice);
-        return made;
-    }
-    if (iMax >= 3 && jMax >= 3) {
-        scratch.halo.load(arrays.lattice, iMax, jMax);
-        const long made = haloSweep(local, iMax, jMax, scratch.flipPlan, scratch.halo, weights,
-                                    stream, state, runningState);
         scratch.halo.store(arrays.lattice);
         return made;
     }

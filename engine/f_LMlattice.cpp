@@ -248,9 +248,10 @@ inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) 
 /// disabled rule: the site's two indices, a list position, then a swap's three.
 constexpr int kMostDrawsOfAnAttempt = 6;
 
-/// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
-/// every position was seen disabled. Positions, not rule indices, are counted: a rule listed
-/// twice is drawn twice as often. Inline, so that the sweep's draws stay in registers.
+/// Goes on drawing list positions after the first one drawn, k, held a disabled rule; returns the
+/// first that holds an enabled rule, -1 once every position was seen disabled. Positions, not rule
+/// indices, are counted: a rule listed twice is drawn twice as often. Inline, so that the sweep's
+/// draws stay in registers.
 template <class Random>
 inline int chooseAfterDisabled(const int* list, int count, const int* disabled, int k,
                                Random& ran) {
@@ -261,7 +262,7 @@ inline int chooseAfterDisabled(const int* list, int count, const int* disabled, 
         ran.reserve(kMostDrawsOfAnAttempt);
         k = ran.nextSmallInt(count) - 1;
         if (disabled[list[k]] == 0) {
-            return list[k];
+            return k;
         }
         if (!marked[k]) {
             marked[k] = true;
@@ -271,12 +272,12 @@ inline int chooseAfterDisabled(const int* list, int count, const int* disabled, 
     return -1;
 }
 
-/// Draws a list position; its rule if enabled, else as chooseAfterDisabled.
+/// Draws a list position; returns it if its rule is enabled, else as chooseAfterDisabled.
 template <class Random>
-inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
+inline int chooseEnabledPosition(const int* list, int count, const int* disabled, Random& ran) {
     const int k = ran.nextSmallInt(count) - 1;
     if (disabled[list[k]] == 0) [[likely]] {
-        return list[k];
+        return k;
     }
     return chooseAfterDisabled(list, count, disabled, k, ran);
 }
@@ -353,20 +354,20 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     if (count <= 0) {
         return;
     }
-    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
-    if (r < 0) {
+    const int k = chooseEnabledPosition(m.accessibleRules[t], count, m.ruleDisabled, ran);
+    if (k < 0) {
         return;
     }
-    applyRule(m, i, j, t, r, neighbours, weights, ran);
+    applyRule(m, i, j, t, m.accessibleRules[t][k], neighbours, weights, ran);
 }
 
-/// The rule of an attempt at a site of type t with count > 0 list positions, by the plan: one
-/// draw where every listed rule is enabled; -1 where none is.
-inline int plannedRule(const ModelArrays& m, const FlipPlan& plan, int t, int count,
-                       Ran0::Stream& ran) {
-    const int* list = m.accessibleRules[t];
-    return plan.allEnabled(t) ? list[ran.nextSmallInt(count) - 1]
-                              : chooseEnabledRule(list, count, m.ruleDisabled, ran);
+/// The list position of an attempt at a site of type t with count > 0 list positions, by the
+/// plan: one draw where every listed rule is enabled; -1 where none is.
+inline int plannedPosition(const ModelArrays& m, const FlipPlan& plan, int t, int count,
+                           Ran0::Stream& ran) {
+    return plan.allEnabled(t)
+               ? ran.nextSmallInt(count) - 1
+               : chooseEnabledPosition(m.accessibleRules[t], count, m.ruleDisabled, ran);
 }
 
 /// A flip's target by the plan: drawn where it is random, the step's own otherwise.
@@ -391,10 +392,11 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     if (count <= 0) {
         return;
     }
-    const int r = plannedRule(m, plan, t, count, ran);
-    if (r < 0) {
+    const int k = plannedPosition(m, plan, t, count, ran);
+    if (k < 0) {
         return;
     }
+    const int r = m.accessibleRules[t][k];
     const FlipPlan::Step& flip = plan.step(t, r);
     if (flip.swap) {
         trySwap(m, i, j, r, neighbours, weights, ran);
@@ -612,11 +614,14 @@ inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPi
             continue;
         }
         const int count = m.accessibleRulesCount[t];
-        const int r = plannedRule(m, plan, t, count, ran);
-        if (r < 0) {
+        const int k = plannedPosition(m, plan, t, count, ran);
+        if (k < 0) {
             continue;
         }
-        const FlipPlan::Step& flip = plan.step(t, r);
+        // By list position: one load less between the draw and the step's branches.
+        const FlipPlan::Listed& listed = plan.listed(t, k);
+        const int r = listed.rule;
+        const FlipPlan::Step& flip = listed.step;
         if (flip.swap) {
             haloSwap(m, iMax, jMax, i, j, r, types, halo, weights, ran);
             continue;
@@ -934,6 +939,7 @@ void FlipPlan::rebuild() {
             const Step& step = step_[t][r];
             directFlipsOnly_ = directFlipsOnly_ && step.threshold != nullptr;
             directFlip_[t][k] = DirectFlip{step.keyShare, step.threshold, step.target, r};
+            listed_[t][k] = Listed{step, r};
         }
     }
 }

@@ -6,8 +6,8 @@
 // is in use, wrapped periodically in both directions, every site having eight neighbours.
 
 #include <atomic>
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "f_ran0.h"
@@ -183,6 +183,13 @@ public:
     };
     const DirectFlip& directFlip(int t, int k) const { return directFlip_[t][k]; }
     const Step& step(int t, int r) const { return step_[t][r]; }
+    /// List position k of type t, on lattices of at least 2 x 2 sites: its rule and that
+    /// rule's step, found from the position without reading the list.
+    struct Listed {
+        Step step;
+        int rule = 0;
+    };
+    const Listed& listed(int t, int k) const { return listed_[t][k]; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
     static uint32_t acceptanceThreshold(double q);
     /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
@@ -212,6 +219,7 @@ private:
     bool allEnabled_[MaxPixelTypes] = {};
     bool directFlipsOnly_ = false;
     DirectFlip directFlip_[MaxPixelTypes][MaxAccessibleRules];
+    Listed listed_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];

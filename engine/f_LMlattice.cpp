@@ -512,8 +512,13 @@ public:
     }
     /// Whether type t has a non-empty rule list.
     bool withRules(int t) const { return ((withRules_ >> t) & 1U) != 0; }
-    /// Whether types a and b are both mobile.
-    bool mobile(int a, int b) const { return ((mobile_ >> a) & (mobile_ >> b) & 1U) != 0; }
+    /// Bit u: an exchange of a site of type t with a partner of type u, to a partner type B
+    /// (-1: any), can change the lattice (exchangeMatters), for one test of the partner's type.
+    uint32_t swapPartners(int t, int B) const {
+        const uint32_t partnerTypes = B == -1 ? ~0U : 1U << (B & 31);
+        const uint32_t mobileSite = 0U - ((mobile_ >> t) & 1U);
+        return mobile_ & partnerTypes & mobileSite & ~(1U << t);
+    }
 
 private:
     uint32_t withRules_ = 0;
@@ -537,8 +542,7 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int
     const uint8_t* site = halo.site(i, j);
     const int typeSelf = site[0];
     const int typePartner = site[HaloLattice::kNeighbourOffset[n]];
-    if (!exchangeMatters(types.mobile(typeSelf, typePartner), typeSelf, typePartner,
-                         m.ruleEndPoints[r][1])) {
+    if (((types.swapPartners(typeSelf, m.ruleEndPoints[r][1]) >> typePartner) & 1U) == 0) {
         return;
     }
     const int pi = wrapStep(i, kNeighbourDi[n + 1], iMax);

@@ -530,11 +530,11 @@ private:
 /// substitution instead of trial writes: on such a lattice each of the two sites is the other's
 /// neighbour exactly once and its own never, so the exchange changes one neighbour of each.
 template <class Weights>
-inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int r,
-                     const TypeBits& types, HaloLattice& halo, const Weights& weights,
-                     Ran0::Stream& ran) {
+inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
+                     const FlipPlan::Listed& rule, const TypeBits& types, HaloLattice& halo,
+                     const Weights& weights, Ran0::Stream& ran) {
     const double y = ran.next();
-    if (!(m.ruleParameter[r] > y)) {
+    if (!(rule.parameter > y)) {
         return;
     }
     const double u = ran.next();
@@ -542,13 +542,13 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j, int
     const uint8_t* site = halo.site(i, j);
     const int typeSelf = site[0];
     const int typePartner = site[HaloLattice::kNeighbourOffset[n]];
-    if (((types.swapPartners(typeSelf, m.ruleEndPoints[r][1]) >> typePartner) & 1U) == 0) {
+    if (((types.swapPartners(typeSelf, rule.partnerType) >> typePartner) & 1U) == 0) {
         return;
     }
     const int pi = wrapStep(i, kNeighbourDi[n + 1], iMax);
     const int pj = wrapStep(j, kNeighbourDj[n + 1], jMax);
     double w = 1.0;
-    if (m.ruleIgnoreEnergy[r] != 1) {
+    if (!rule.ignoreEnergy) {
         const uint8_t* partner = halo.site(pi, pj);
         int vSelf[8], vPartner[8];
         for (int k = 0; k < 8; ++k) {
@@ -627,31 +627,33 @@ inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPi
         const int r = listed.rule;
         const FlipPlan::Step& flip = listed.step;
         if (flip.swap) {
-            haloSwap(m, iMax, jMax, i, j, r, types, halo, weights, ran);
+            haloSwap(m, iMax, jMax, i, j, listed, types, halo, weights, ran);
             continue;
         }
         if (flip.threshold == nullptr) {
             const int target = plannedTarget(flip, m.numTypes, ran);
-            const double p = m.ruleParameter[r];
-            const double x = ran.next();
+            const double p = listed.parameter;
+            const uint32_t rawX = ran.nextRaw();
+            const double x = static_cast<double>(rawX) * (1.0 / 2147483648.0);
             // The tests that can settle the flip before its energies, each a coin toss on a
             // system of many rules, decide one branch instead of one each: q = p w exceeds x
-            // only where p does, a flip to the site's own type changes nothing, and the
-            // facilitation count (counted whatever FacNum is: any count meets one of 0 or
-            // less) must reach FacNum.
-            const bool open = (p > x) & (target != t) &
-                              (haloFacilitation(m, site, m.ruleFacNumAndType[r][1], weights) >=
-                               m.ruleFacNumAndType[r][0]);
-            if (!open) {
+            // only where p does (the raw draw is below p's threshold), a flip to the site's own
+            // type changes nothing, and the facilitation count (counted whatever FacNum is: any
+            // count meets one of 0 or less) must reach FacNum. Each is the sign of a
+            // difference, since the compiler splits a conjunction of comparisons into branches.
+            const int64_t belowP = static_cast<int64_t>(rawX) - listed.parameterThreshold;
+            const int64_t shortOfFacNum =
+                haloFacilitation(m, site, listed.facPixel, weights) - listed.facNum;
+            const int64_t sameType = -static_cast<int64_t>(target ^ t);
+            if (((belowP & ~shortOfFacNum & sameType) >> 63) == 0) {
                 continue;
             }
             int v[8];
             for (int n = 0; n < 8; ++n) {
                 v[n] = site[HaloLattice::kNeighbourOffset[n]];
             }
-            const double w = m.ruleIgnoreEnergy[r] == 1
-                                 ? 1.0
-                                 : weights.flip(m, t, target, v, noPositions, kNoSite);
+            const double w =
+                listed.ignoreEnergy ? 1.0 : weights.flip(m, t, target, v, noPositions, kNoSite);
             const int accepted = p * w > x;
             halo.set(i, j, t + (target - t) * accepted);
             continue;
@@ -943,7 +945,14 @@ void FlipPlan::rebuild() {
             const Step& step = step_[t][r];
             directFlipsOnly_ = directFlipsOnly_ && step.threshold != nullptr;
             directFlip_[t][k] = DirectFlip{step.keyShare, step.threshold, step.target, r};
-            listed_[t][k] = Listed{step, r};
+            listed_[t][k] = Listed{step,
+                                   r,
+                                   in.ruleParameter[r],
+                                   acceptanceThreshold(in.ruleParameter[r]),
+                                   in.ruleFacNumAndType[r][0],
+                                   in.ruleFacNumAndType[r][1],
+                                   in.ruleEndPoints[r][1],
+                                   in.ruleIgnoreEnergy[r] == 1};
         }
     }
 }

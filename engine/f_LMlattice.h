@@ -183,11 +183,18 @@ public:
     };
     const DirectFlip& directFlip(int t, int k) const { return directFlip_[t][k]; }
     const Step& step(int t, int r) const { return step_[t][r]; }
-    /// List position k of type t, on lattices of at least 2 x 2 sites: its rule and that
-    /// rule's step, found from the position without reading the list.
+    /// List position k of type t, on lattices of at least 2 x 2 sites: its rule, that rule's
+    /// step and what an attempt reads of the rule, found from the position without reading
+    /// the list and the rule's arrays.
     struct Listed {
         Step step;
         int rule = 0;
+        double parameter = 0.0;
+        uint32_t parameterThreshold = 0;  ///< acceptanceThreshold(parameter)
+        int facNum = 0;
+        int facPixel = 0;
+        int partnerType = 0;  ///< a swap's partner type B
+        bool ignoreEnergy = false;
     };
     const Listed& listed(int t, int k) const { return listed_[t][k]; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).

@@ -97,7 +97,7 @@ public:
     static double computeWeight(double dE);
 
 private:
-    static constexpr int kLog2Size = 7;
+    static constexpr int kLog2Size = 10;
     uint64_t key_[1 << kLog2Size];
     double weight_[1 << kLog2Size];
 };

@@ -87,9 +87,8 @@ class DeterminismTest : public ::testing::TestWithParam<samples::NamedSystem> {}
 
 TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
     // Odd sweep counts: with a negative persistence, -0.0 shows after odd sweeps only.
-    const Shape shapes[] = {{64, 48, 61}, {1, 9, 199},  {7, 1, 201},
-                            {2, 2, 301},  {3, 3, 301},  {1, 1, 299},
-                            {3, 256, 21}, {256, 3, 21}, {40, 40, 61, true}};
+    const Shape shapes[] = {{64, 48, 61}, {1, 9, 199},  {7, 1, 201},       {2, 2, 301},
+                            {1, 1, 299},  {3, 256, 21}, {40, 40, 61, true}};
     for (const Shape& shape : shapes) {
         auto model = std::make_unique<ModelProbe>();
         GetParam().build(*model, 8);

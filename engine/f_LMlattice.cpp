@@ -151,13 +151,22 @@ struct CachedWeights {
     SweepScratch& s;
     double exchange(double dE) const { return s.cache.weight(dE); }
     int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
+        return facilitation(m, facPixel, [v](int n) { return v[n]; });
+    }
+    /// The same count, neighbour n's type given by typeOf(n).
+    template <class TypeOf>
+    int facilitation(const ModelArrays& m, int facPixel, TypeOf typeOf) const {
         if (facPixel < -1 || facPixel >= MaxPixelTypes) [[unlikely]] {
+            int v[8];
+            for (int n = 0; n < 8; ++n) {
+                v[n] = typeOf(n);
+            }
             return facilitationCount(m, v, facPixel);
         }
         const int8_t* weight = s.facilitationWeight[facPixel + 1];
         int cnt = 0;
         for (int n = 0; n < 8; ++n) {
-            cnt += weight[v[n]];
+            cnt += weight[typeOf(n)];
         }
         return cnt;
     }
@@ -500,8 +509,9 @@ inline int wrapStep(int x, int d, int size) {
 }
 
 /// Facts about each type as the bits of a register, bit t for type t (the lattice holds types
-/// in use only, below MaxPixelTypes), so that testing a site's type takes no load: on the chain
-/// from a draw to a coin-toss branch, every load adds its latency to each misprediction.
+/// in use only, below MaxPixelTypes), so that a test of a site's type takes no load and one
+/// branch: on the chain from a draw to a coin-toss branch, every load adds its latency to each
+/// misprediction, and the compiler splits a conjunction of comparisons into branches.
 class TypeBits {
 public:
     explicit TypeBits(const ModelArrays& m) {
@@ -568,24 +578,6 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
     halo.set(pi, pj, typePartner + (typeSelf - typePartner) * accepted);
 }
 
-/// The facilitation count of the site's neighbours on the halo lattice, as CachedWeights counts.
-inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPixel,
-                            const CachedWeights& weights) {
-    if (facPixel < -1 || facPixel >= MaxPixelTypes) [[unlikely]] {
-        int v[8];
-        for (int n = 0; n < 8; ++n) {
-            v[n] = site[HaloLattice::kNeighbourOffset[n]];
-        }
-        return facilitationCount(m, v, facPixel);
-    }
-    const int8_t* weight = weights.s.facilitationWeight[facPixel + 1];
-    int cnt = 0;
-    for (int n = 0; n < 8; ++n) {
-        cnt += weight[site[HaloLattice::kNeighbourOffset[n]]];
-    }
-    return cnt;
-}
-
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
@@ -634,7 +626,8 @@ inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPi
             const int target = plannedTarget(flip, m.numTypes, ran);
             const double p = listed.parameter;
             const uint32_t rawX = ran.nextRaw();
-            const double x = static_cast<double>(rawX) * (1.0 / 2147483648.0);
+            const double x =
+                static_cast<double>(rawX) * (1.0 / 2147483648.0);  // as next() makes it
             // The tests that can settle the flip before its energies, each a coin toss on a
             // system of many rules, decide one branch instead of one each: q = p w exceeds x
             // only where p does (the raw draw is below p's threshold), a flip to the site's own
@@ -642,8 +635,10 @@ inline int haloFacilitation(const ModelArrays& m, const uint8_t* site, int facPi
             // count meets one of 0 or less) must reach FacNum. Each is the sign of a
             // difference, since the compiler splits a conjunction of comparisons into branches.
             const int64_t belowP = static_cast<int64_t>(rawX) - listed.parameterThreshold;
-            const int64_t shortOfFacNum =
-                haloFacilitation(m, site, listed.facPixel, weights) - listed.facNum;
+            const int facCount = weights.facilitation(m, listed.facPixel, [site](int n) {
+                return site[HaloLattice::kNeighbourOffset[n]];
+            });
+            const int64_t shortOfFacNum = static_cast<int64_t>(facCount) - listed.facNum;
             const int64_t sameType = -static_cast<int64_t>(target ^ t);
             if (((belowP & ~shortOfFacNum & sameType) >> 63) == 0) {
                 continue;

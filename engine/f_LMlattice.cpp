@@ -24,7 +24,25 @@
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
 // - an exchange of two sites of the same type is skipped after its draws, since it changes
-//   nothing whatever its energies.
+//   nothing whatever its energies;
+// - on lattices of at least 3 x 3 sites, a system that is not all direct-table flips sweeps the
+//   byte lattice with a halo (haloSweep): neighbours at fixed offsets, no trial substitution (no
+//   neighbour position is the site itself), and a swap's energies after the exchange by putting
+//   the two types at the one position each where the other site appears; the loop is out of
+//   line with a stream of its own, apart from the other loops' registers;
+// - there, the costly part of an attempt is the misprediction of coin-toss branches, and its
+//   price grows with the loads between the draw and the branch: the rule and what the attempt
+//   reads of it come by list position (FlipPlan::listed), whether a type has rules and whether
+//   an exchange matters are bits of a register, and a flip's early tests (p against x as the
+//   raw draw against p's threshold, the target, the facilitation count, counted whatever FacNum
+//   is) and an exchange's are one branch each, written as signs of differences or one bit test
+//   because the compiler splits a conjunction of comparisons into branches (it also turned
+//   Stream::nextRawIf's conditional expressions into a branch, now masks).
+// Measured on the 254 x 254 samples, one core, ns per attempt with the history fade (without),
+// before and after the halo sweep and what follows it: lattice gas 20.8 -> 16.7 (19.5 -> 15.7),
+// many rules 45.3 -> 35.1 (41.8 -> 31.2).
+// The acceptance cache has 1024 entries: with 128, 22% of the lookups missed on the lattice gas
+// and 16% on the many-rule system, with 1024 1.2% and 1.8% (0.5 and 0.3 ns per attempt).
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
 // lattices. Rejected alternatives, measured: shuffling in bursts of 256 between attempts (the
@@ -34,7 +52,16 @@
 // at its draw); computing every flip without early exits (more memo misses); packing the
 // neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
 // attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
-// guess of the draws in between is often wrong).
+// guess of the draws in between is often wrong). In the halo sweep: drawing a swap's deviate and
+// neighbour with nextRawIf so that its two tests make one branch (the masked select lengthens
+// the chain from draw to draw: lattice gas +3 ns, many rules +1.5); computing a flip's count and
+// the branch on its energies with ignore-energy folded in (the compiler split it again: +1.8 on
+// many rules); a table of swap partners per list position instead of the register test (+1 on
+// many rules); the next slot's address as a byte offset in the shuffle (lattice gas -0.4, many
+// rules +1); an acceptance cache of 512 entries (a little less gain than 1024); fading the
+// histories row by row across types (no gain; the types' rows lie 512 KiB apart, in the same
+// first-level cache sets, and multiplying all rows, then adding 1.0 at each site's own type, was
+// 1.3 to 2.2 times slower).
 // A copy of the literal algorithm in the tests checks all of this over long runs.
 
 #include "f_LMlattice.h"

@@ -6,8 +6,8 @@
 // is in use, wrapped periodically in both directions, every site having eight neighbours.
 
 #include <atomic>
-#include <bit>
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 
 #include "f_ran0.h"

@@ -24,7 +24,25 @@
 //   is already certain: q = p * w with w in [0, 1] can exceed x only when p does, a flip to the
 //   site's own type changes nothing, and a count can never be below a FacNum of 0 or less;
 // - an exchange of two sites of the same type is skipped after its draws, since it changes
-//   nothing whatever its energies.
+//   nothing whatever its energies;
+// - on lattices of at least 3 x 3 sites, a system that is not all direct-table flips sweeps the
+//   byte lattice with a halo (haloSweep): neighbours at fixed offsets, no trial substitution (no
+//   neighbour position is the site itself), and a swap's energies after the exchange by putting
+//   the two types at the one position each where the other site appears; the loop is out of
+//   line with a stream of its own, apart from the other loops' registers;
+// - there, the costly part of an attempt is the misprediction of coin-toss branches, and its
+//   price grows with the loads between the draw and the branch: the rule and what the attempt
+//   reads of it come by list position (FlipPlan::listed), whether a type has rules and whether
+//   an exchange matters are bits of a register, and a flip's early tests (p against x as the
+//   raw draw against p's threshold, the target, the facilitation count, counted whatever FacNum
+//   is) and an exchange's are one branch each, written as signs of differences or one bit test
+//   because the compiler splits a conjunction of comparisons into branches (it also turned
+//   Stream::nextRawIf's conditional expressions into a branch, now masks).
+// Measured on the 254 x 254 samples, one core, ns per attempt with the history fade (without),
+// before and after the halo sweep and what follows it: lattice gas 20.8 -> 16.7 (19.5 -> 15.7),
+// many rules 45.3 -> 35.1 (41.8 -> 31.2).
+// The acceptance cache has 1024 entries: with 128, 22% of the lookups missed on the lattice gas
+// and 16% on the many-rule system, with 1024 1.2% and 1.8% (0.5 and 0.3 ns per attempt).
 // The trial write of the plain energy function is replaced by substituting the trial type at the
 // neighbour positions that are the site itself, which is what the write achieves on 1-wide
 // lattices. Rejected alternatives, measured: shuffling in bursts of 256 between attempts (the
@@ -34,7 +52,16 @@
 // at its draw); computing every flip without early exits (more memo misses); packing the
 // neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
 // attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
-// guess of the draws in between is often wrong).
+// guess of the draws in between is often wrong). In the halo sweep: drawing a swap's deviate and
+// neighbour with nextRawIf so that its two tests make one branch (the masked select lengthens
+// the chain from draw to draw: lattice gas +3 ns, many rules +1.5); computing a flip's count and
+// the branch on its energies with ignore-energy folded in (the compiler split it again: +1.8 on
+// many rules); a table of swap partners per list position instead of the register test (+1 on
+// many rules); the next slot's address as a byte offset in the shuffle (lattice gas -0.4, many
+// rules +1); an acceptance cache of 512 entries (a little less gain than 1024); fading the
+// histories row by row across types (no gain; the types' rows lie 512 KiB apart, in the same
+// first-level cache sets, and multiplying all rows, then adding 1.0 at each site's own type, was
+// 1.3 to 2.2 times slower).
 // Systems whose every reachable rule is a flip with a direct table (FlipPlan::directFlipsOnly: the
 // Ising-like and facilitated kinds) sweep in a loop of their own over a byte copy of the lattice
 // inside a halo (HaloLattice), loaded before the sweep and stored back after it: neighbours at
@@ -169,13 +196,22 @@ struct CachedWeights {
     SweepScratch& s;
     double exchange(double dE) const { return s.cache.weight(dE); }
     int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
+        return facilitation(m, facPixel, [v](int n) { return v[n]; });
+    }
+    /// The same count, neighbour n's type given by typeOf(n).
+    template <class TypeOf>
+    int facilitation(const ModelArrays& m, int facPixel, TypeOf typeOf) const {
         if (facPixel < -1 || facPixel >= MaxPixelTypes) [[unlikely]] {
+            int v[8];
+            for (int n = 0; n < 8; ++n) {
+                v[n] = typeOf(n);
+            }
             return facilitationCount(m, v, facPixel);
         }
         const int8_t* weight = s.facilitationWeight[facPixel + 1];
         int cnt = 0;
         for (int n = 0; n < 8; ++n) {
-            cnt += weight[v[n]];
+            cnt += weight[typeOf(n)];
         }
         return cnt;
     }
@@ -193,6 +229,14 @@ struct CachedWeights {
     }
 };
 
+/// Whether an exchange of a site of type typeSelf with a partner of typePartner, to a partner
+/// type B (-1: any), can change the lattice: both types mobile, the partner's type B, the two
+/// types different (an exchange of equal types changes nothing, whatever its energies).
+inline bool exchangeMatters(bool bothMobile, int typeSelf, int typePartner, int B) {
+    // One test, not a branch per condition: on a mixed lattice each is a coin toss.
+    return bothMobile & ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
+}
+
 template <class Neighbours, class Weights, class Random>
 inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEnergy,
                          const Neighbours& neighbours, const Weights& weights, Random& ran) {
@@ -205,10 +249,8 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
     const int partner = idxSelf[n - 1];
     const int typeSelf = lat[self];
     const int typePartner = lat[partner];
-    // One test, not a branch per condition: on a mixed lattice each is a coin toss.
-    const bool movable = (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0) &
-                         ((B == -1) | (typePartner == B)) & (typeSelf != typePartner);
-    if (!movable) {
+    const bool bothMobile = (m.pixelImmobile[typeSelf] == 0) & (m.pixelImmobile[typePartner] == 0);
+    if (!exchangeMatters(bothMobile, typeSelf, typePartner, B)) {
         return;
     }
     double w = 1.0;
@@ -260,9 +302,10 @@ inline int flipTarget(int type, int t, int A, int B, int numTypes, Random& ran) 
 /// disabled rule: the site's two indices, a list position, then a swap's three.
 constexpr int kMostDrawsOfAnAttempt = 6;
 
-/// Goes on drawing list positions after the first one drawn, k, held a disabled rule; -1 once
-/// every position was seen disabled. Positions, not rule indices, are counted: a rule listed
-/// twice is drawn twice as often. Inline, so that the sweep's draws stay in registers.
+/// Goes on drawing list positions after the first one drawn, k, held a disabled rule; returns the
+/// first that holds an enabled rule, -1 once every position was seen disabled. Positions, not rule
+/// indices, are counted: a rule listed twice is drawn twice as often. Inline, so that the sweep's
+/// draws stay in registers.
 template <class Random>
 inline int chooseAfterDisabled(const int* list, int count, const int* disabled, int k,
                                Random& ran) {
@@ -273,7 +316,7 @@ inline int chooseAfterDisabled(const int* list, int count, const int* disabled, 
         ran.reserve(kMostDrawsOfAnAttempt);
         k = ran.nextSmallInt(count) - 1;
         if (disabled[list[k]] == 0) {
-            return list[k];
+            return k;
         }
         if (!marked[k]) {
             marked[k] = true;
@@ -283,12 +326,12 @@ inline int chooseAfterDisabled(const int* list, int count, const int* disabled, 
     return -1;
 }
 
-/// Draws a list position; its rule if enabled, else as chooseAfterDisabled.
+/// Draws a list position; returns it if its rule is enabled, else as chooseAfterDisabled.
 template <class Random>
-inline int chooseEnabledRule(const int* list, int count, const int* disabled, Random& ran) {
+inline int chooseEnabledPosition(const int* list, int count, const int* disabled, Random& ran) {
     const int k = ran.nextSmallInt(count) - 1;
     if (disabled[list[k]] == 0) [[likely]] {
-        return list[k];
+        return k;
     }
     return chooseAfterDisabled(list, count, disabled, k, ran);
 }
@@ -302,6 +345,22 @@ inline void trySwap(const ModelArrays& m, int i, int j, int r, const Neighbours&
         exchangeCore(m, i, j, m.ruleEndPoints[r][1], m.ruleIgnoreEnergy[r], neighbours, weights,
                      ran);
     }
+}
+
+/// The type that a flip by rule r leaves at a site of type t whose neighbours hold v, once its
+/// draws are made, p > x and the target differs from t: the facilitation test, then the
+/// acceptance. idx and self: the neighbour positions and the site's, for flipEnergyChange.
+template <class Weights>
+inline int flipOutcome(const ModelArrays& m, int t, int r, int target, double p, double x,
+                       const int v[8], const int idx[8], int self, const Weights& weights) {
+    const int facNum = m.ruleFacNumAndType[r][0];
+    if (facNum > 0 && weights.facilitation(m, v, m.ruleFacNumAndType[r][1]) < facNum) {
+        return t;
+    }
+    const double w = m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
+    // The acceptance is a coin toss the branch predictor cannot learn: stored without a branch.
+    const int accepted = p * w > x;
+    return t + (target - t) * accepted;
 }
 
 /// A flip rule r chosen for site (i, j) of type t, its target already drawn where it is random.
@@ -322,15 +381,7 @@ inline void flipTo(const ModelArrays& m, int i, int j, int t, int r, int target,
     for (int n = 0; n < 8; ++n) {
         v[n] = lat[idx[n]];
     }
-    const int facNum = m.ruleFacNumAndType[r][0];
-    if (facNum > 0 && weights.facilitation(m, v, m.ruleFacNumAndType[r][1]) < facNum) {
-        return;
-    }
-
-    const double w = m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
-    // The acceptance is a coin toss the branch predictor cannot learn: store without a branch.
-    const int accepted = p * w > x;
-    lat[self] = t + (target - t) * accepted;
+    lat[self] = flipOutcome(m, t, r, target, p, x, v, idx, self, weights);
 }
 
 /// Applies rule r, chosen for the site (i, j) of type t.
@@ -357,11 +408,29 @@ inline void modelCycleCore(const ModelArrays& m, int i, int j, const Neighbours&
     if (count <= 0) {
         return;
     }
-    const int r = chooseEnabledRule(m.accessibleRules[t], count, m.ruleDisabled, ran);
-    if (r < 0) {
+    const int k = chooseEnabledPosition(m.accessibleRules[t], count, m.ruleDisabled, ran);
+    if (k < 0) {
         return;
     }
-    applyRule(m, i, j, t, r, neighbours, weights, ran);
+    applyRule(m, i, j, t, m.accessibleRules[t][k], neighbours, weights, ran);
+}
+
+/// The list position of an attempt at a site of type t with count > 0 list positions, by the
+/// plan: one draw where every listed rule is enabled; -1 where none is.
+inline int plannedPosition(const ModelArrays& m, const FlipPlan& plan, int t, int count,
+                           Ran0::Stream& ran) {
+    return plan.allEnabled(t)
+               ? ran.nextSmallInt(count) - 1
+               : chooseEnabledPosition(m.accessibleRules[t], count, m.ruleDisabled, ran);
+}
+
+/// A flip's target by the plan: drawn where it is random, the step's own otherwise.
+inline int plannedTarget(const FlipPlan::Step& flip, int numTypes, Ran0::Stream& ran) {
+    // Whether the target is drawn is a coin toss on a system with random targets.
+    const bool drawn = flip.target < 0;
+    const uint32_t raw = ran.nextRawIf(drawn);
+    const int mask = -static_cast<int>(drawn);
+    return ((Ran0::smallIntFromRaw(raw, numTypes) - 1) & mask) | (flip.target & ~mask);
 }
 
 /// The same attempt with the sweep's rule plan: a list of enabled rules only is chosen from with
@@ -377,25 +446,18 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     if (count <= 0) {
         return;
     }
-    const int* list = m.accessibleRules[t];
-    const int r = plan.allEnabled(t) ? list[ran.nextSmallInt(count) - 1]
-                                     : chooseEnabledRule(list, count, m.ruleDisabled, ran);
-    if (r < 0) {
+    const int k = plannedPosition(m, plan, t, count, ran);
+    if (k < 0) {
         return;
     }
+    const int r = m.accessibleRules[t][k];
     const FlipPlan::Step& flip = plan.step(t, r);
     if (flip.swap) {
         trySwap(m, i, j, r, neighbours, weights, ran);
         return;
     }
     if (flip.threshold == nullptr) {
-        // Whether the target is drawn is a coin toss on a system with random targets.
-        const bool drawn = flip.target < 0;
-        const uint32_t raw = ran.nextRawIf(drawn);
-        const int mask = -static_cast<int>(drawn);
-        const int target =
-            ((Ran0::smallIntFromRaw(raw, m.numTypes) - 1) & mask) | (flip.target & ~mask);
-        flipTo(m, i, j, t, r, target, neighbours, weights, ran);
+        flipTo(m, i, j, t, r, plannedTarget(flip, m.numTypes, ran), neighbours, weights, ran);
         return;
     }
     const uint32_t x = ran.nextRaw();
@@ -430,6 +492,26 @@ inline void plannedCycle(const ModelArrays& m, FlipPlan& plan, int i, int j,
     return plan.fill(m, t, r, v, key);
 }
 
+/// The threshold of a flip by rule r with a direct table (`table`, keyed by `keyShare`) at a site
+/// of type t on the halo lattice, filled at its first use.
+inline uint32_t haloThreshold(const ModelArrays& m, FlipPlan& plan, int t, int r,
+                              const int (*keyShare)[MaxPixelTypes], uint32_t* table,
+                              const uint8_t* site) {
+    // Summed as a tree: the order of integer additions changes nothing, and the tree
+    // shortens the chain from the neighbours' types to the threshold.
+    int share[8];
+    for (int n = 0; n < 8; ++n) {
+        share[n] = keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
+    }
+    const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
+                    ((share[4] + share[5]) + (share[6] + share[7]));
+    const uint32_t threshold = table[key];
+    if (threshold == FlipPlan::kUnknown) [[unlikely]] {
+        return fillFromHalo(m, plan, t, r, site, key);
+    }
+    return threshold;
+}
+
 /// One attempt of a system whose attempts are all flips with direct tables, on the halo lattice:
 /// the attempt of plannedCycle with nothing but that path. Its draws were reserved. Where every
 /// type has one rule (kOneRuleEach), the list position is drawn and needs no reading.
@@ -452,18 +534,8 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
     }
     const FlipPlan::DirectFlip& flip = plan.directFlip(t, k);
     const uint32_t x = ran.nextRaw();
-    // Summed as a tree: the order of integer additions changes nothing, and the tree shortens
-    // the chain from the neighbours' types to the threshold.
-    int share[8];
-    for (int n = 0; n < 8; ++n) {
-        share[n] = flip.keyShare[n][site[HaloLattice::kNeighbourOffset[n]]];
-    }
-    const int key = ((share[0] + share[1]) + (share[2] + share[3])) +
-                    ((share[4] + share[5]) + (share[6] + share[7]));
-    uint32_t threshold = flip.threshold[key];
-    if (threshold == FlipPlan::kUnknown) [[unlikely]] {
-        threshold = fillFromHalo(m, plan, t, flip.rule, site, key);
-    }
+    const uint32_t threshold =
+        haloThreshold(m, plan, t, flip.rule, flip.keyShare, flip.threshold, site);
     // A coin toss: stored without a branch, the site's own type where it is rejected.
     const int accepted = x < threshold;
     halo.set(site, i, j, t + (flip.target - t) * accepted);
@@ -492,6 +564,169 @@ template <bool kOneRuleEach>
         for (; c < stretchEnd; ++c) {
             directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan, halo, ran);
         }
+    }
+    return attempts;
+}
+
+/// Where neighbour n (0..7) sees the site: the site is neighbour kOppositeNeighbour[n] of it.
+constexpr int kOppositeNeighbour[8] = {2, 3, 0, 1, 7, 6, 5, 4};
+
+/// x + d (d in -1..1) wrapped into 0..size-1, without a branch.
+inline int wrapStep(int x, int d, int size) {
+    const int y = x + d;
+    return y + size * (static_cast<int>(y < 0) - static_cast<int>(y >= size));
+}
+
+/// Facts about each type as the bits of a register, bit t for type t (the lattice holds types
+/// in use only, below MaxPixelTypes), so that a test of a site's type takes no load and one
+/// branch: on the chain from a draw to a coin-toss branch, every load adds its latency to each
+/// misprediction, and the compiler splits a conjunction of comparisons into branches.
+class TypeBits {
+public:
+    explicit TypeBits(const ModelArrays& m) {
+        for (int t = 0; t < MaxPixelTypes; ++t) {
+            withRules_ |= static_cast<uint32_t>(m.accessibleRulesCount[t] > 0) << t;
+            mobile_ |= static_cast<uint32_t>(m.pixelImmobile[t] == 0) << t;
+        }
+    }
+    /// Whether type t has a non-empty rule list.
+    bool withRules(int t) const { return ((withRules_ >> t) & 1U) != 0; }
+    /// Bit u: an exchange of a site of type t with a partner of type u, to a partner type B
+    /// (-1: any), can change the lattice (exchangeMatters), for one test of the partner's type.
+    uint32_t swapPartners(int t, int B) const {
+        const uint32_t partnerTypes = B == -1 ? ~0U : 1U << (B & 31);
+        const uint32_t mobileSite = 0U - ((mobile_ >> t) & 1U);
+        return mobile_ & partnerTypes & mobileSite & ~(1U << t);
+    }
+
+private:
+    uint32_t withRules_ = 0;
+    uint32_t mobile_ = 0;
+};
+
+/// A swap rule r chosen for site (i, j) of a lattice of at least 3 x 3 sites, on the halo: the
+/// draws and the test of trySwap and exchangeCore. The energies after the exchange are found by
+/// substitution instead of trial writes: on such a lattice each of the two sites is the other's
+/// neighbour exactly once and its own never, so the exchange changes one neighbour of each.
+template <class Weights>
+inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
+                     const FlipPlan::Listed& rule, const TypeBits& types, HaloLattice& halo,
+                     const Weights& weights, Ran0::Stream& ran) {
+    const double y = ran.next();
+    if (!(rule.parameter > y)) {
+        return;
+    }
+    const double u = ran.next();
+    const int n = ran.nextSmallInt(8) - 1;
+    const uint8_t* site = halo.site(i, j);
+    const int typeSelf = site[0];
+    const int typePartner = site[HaloLattice::kNeighbourOffset[n]];
+    if (((types.swapPartners(typeSelf, rule.partnerType) >> typePartner) & 1U) == 0) {
+        return;
+    }
+    const int pi = wrapStep(i, kNeighbourDi[n + 1], iMax);
+    const int pj = wrapStep(j, kNeighbourDj[n + 1], jMax);
+    double w = 1.0;
+    if (!rule.ignoreEnergy) {
+        const uint8_t* partner = halo.site(pi, pj);
+        int vSelf[8], vPartner[8];
+        for (int k = 0; k < 8; ++k) {
+            vSelf[k] = site[HaloLattice::kNeighbourOffset[k]];
+            vPartner[k] = partner[HaloLattice::kNeighbourOffset[k]];
+        }
+        const double(*J)[MaxPixelTypes] = m.interactionConstants;
+        const double before = bondEnergy(J[typeSelf], vSelf) + bondEnergy(J[typePartner], vPartner);
+        vSelf[n] = typeSelf;
+        vPartner[kOppositeNeighbour[n]] = typePartner;
+        const double after = bondEnergy(J[typePartner], vSelf) + bondEnergy(J[typeSelf], vPartner);
+        w = weights.exchange(after - before);
+    }
+    // A coin toss: stored without a branch.
+    const int accepted = w > u;
+    halo.set(i, j, typeSelf + (typePartner - typeSelf) * accepted);
+    halo.set(pi, pj, typePartner + (typeSelf - typePartner) * accepted);
+}
+
+/// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
+/// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
+/// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
+/// stores the halo back.
+[[gnu::noinline]] long haloSweep(const ModelArrays& arrays, int iMax, int jMax,
+                                 SweepScratch& scratch, Ran0& source, const std::atomic<int>* state,
+                                 int runningState) {
+    // Local copies: the compiler then knows that the halo's byte writes leave them alone.
+    const ModelArrays m = arrays;
+    FlipPlan& plan = scratch.flipPlan;
+    HaloLattice& halo = scratch.halo;
+    const CachedWeights weights{scratch};
+    // A stream of this function's own keeps the draws' state in registers.
+    Ran0::Stream ran(source);
+    // Neighbour positions for flipEnergyChange's trial substitution, none the site itself.
+    constexpr int kNoSite = -1;
+    const int noPositions[8] = {};
+    const TypeBits types(m);
+    const long attempts = static_cast<long>(iMax) * jMax + 1;
+    for (long c = 0; c < attempts; ++c) {
+        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
+            return c;
+        }
+        ran.reserve(kMostDrawsOfAnAttempt);
+        const int i = ran.nextSmallInt(iMax) - 1;
+        const int j = ran.nextSmallInt(jMax) - 1;
+        const uint8_t* site = halo.site(i, j);
+        const int t = site[0];
+        if (!types.withRules(t)) {
+            continue;
+        }
+        const int count = m.accessibleRulesCount[t];
+        const int k = plannedPosition(m, plan, t, count, ran);
+        if (k < 0) {
+            continue;
+        }
+        // By list position: one load less between the draw and the step's branches.
+        const FlipPlan::Listed& listed = plan.listed(t, k);
+        const int r = listed.rule;
+        const FlipPlan::Step& flip = listed.step;
+        if (flip.swap) {
+            haloSwap(m, iMax, jMax, i, j, listed, types, halo, weights, ran);
+            continue;
+        }
+        if (flip.threshold == nullptr) {
+            const int target = plannedTarget(flip, m.numTypes, ran);
+            const double p = listed.parameter;
+            const uint32_t rawX = ran.nextRaw();
+            const double x =
+                static_cast<double>(rawX) * (1.0 / 2147483648.0);  // as next() makes it
+            // The tests that can settle the flip before its energies, each a coin toss on a
+            // system of many rules, decide one branch instead of one each: q = p w exceeds x
+            // only where p does (the raw draw is below p's threshold), a flip to the site's own
+            // type changes nothing, and the facilitation count (counted whatever FacNum is: any
+            // count meets one of 0 or less) must reach FacNum. Each is the sign of a
+            // difference, since the compiler splits a conjunction of comparisons into branches.
+            const int64_t belowP = static_cast<int64_t>(rawX) - listed.parameterThreshold;
+            const int facCount = weights.facilitation(m, listed.facPixel, [site](int n) {
+                return site[HaloLattice::kNeighbourOffset[n]];
+            });
+            const int64_t shortOfFacNum = static_cast<int64_t>(facCount) - listed.facNum;
+            const int64_t sameType = -static_cast<int64_t>(target ^ t);
+            if (((belowP & ~shortOfFacNum & sameType) >> 63) == 0) {
+                continue;
+            }
+            int v[8];
+            for (int n = 0; n < 8; ++n) {
+                v[n] = site[HaloLattice::kNeighbourOffset[n]];
+            }
+            const double w =
+                listed.ignoreEnergy ? 1.0 : weights.flip(m, t, target, v, noPositions, kNoSite);
+            const int accepted = p * w > x;
+            halo.set(i, j, t + (target - t) * accepted);
+            continue;
+        }
+        const uint32_t x = ran.nextRaw();
+        const uint32_t threshold =
+            haloThreshold(m, plan, t, r, flip.keyShare, flip.threshold, site);
+        const int accepted = x < threshold;
+        halo.set(i, j, t + (flip.target - t) * accepted);
     }
     return attempts;
 }
@@ -776,6 +1011,14 @@ void FlipPlan::rebuild() {
             const Step& step = step_[t][r];
             directFlipsOnly_ = directFlipsOnly_ && step.threshold != nullptr;
             directFlip_[t][k] = DirectFlip{step.keyShare, step.threshold, step.target, r};
+            listed_[t][k] = Listed{step,
+                                   r,
+                                   in.ruleParameter[r],
+                                   acceptanceThreshold(in.ruleParameter[r]),
+                                   in.ruleFacNumAndType[r][0],
+                                   in.ruleFacNumAndType[r][1],
+                                   in.ruleEndPoints[r][1],
+                                   in.ruleIgnoreEnergy[r] == 1};
         }
     }
 }
@@ -912,6 +1155,12 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
     const ModelArrays local = arrays;
+    if (!scratch.flipPlan.directFlipsOnly() && iMax >= 3 && jMax >= 3) {
+        scratch.halo.load(arrays.lattice, iMax, jMax);
+        const long made = haloSweep(arrays, iMax, jMax, scratch, ran, state, runningState);
+        scratch.halo.store(arrays.lattice);
+        return made;
+    }
     if (scratch.flipPlan.directFlipsOnly()) {
         scratch.halo.load(arrays.lattice, iMax, jMax);
         const auto sweep = scratch.flipPlan.oneRuleEach() ? directFlipSweep<true>

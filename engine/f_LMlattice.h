@@ -97,7 +97,7 @@ public:
     static double computeWeight(double dE);
 
 private:
-    static constexpr int kLog2Size = 7;
+    static constexpr int kLog2Size = 10;
     uint64_t key_[1 << kLog2Size];
     double weight_[1 << kLog2Size];
 };
@@ -185,6 +185,20 @@ public:
     };
     const DirectFlip& directFlip(int t, int k) const { return directFlip_[t][k]; }
     const Step& step(int t, int r) const { return step_[t][r]; }
+    /// List position k of type t, on lattices of at least 2 x 2 sites: its rule, that rule's
+    /// step and what an attempt reads of the rule, found from the position without reading
+    /// the list and the rule's arrays.
+    struct Listed {
+        Step step;
+        int rule = 0;
+        double parameter = 0.0;
+        uint32_t parameterThreshold = 0;  ///< acceptanceThreshold(parameter)
+        int facNum = 0;
+        int facPixel = 0;
+        int partnerType = 0;  ///< a swap's partner type B
+        bool ignoreEnergy = false;
+    };
+    const Listed& listed(int t, int k) const { return listed_[t][k]; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
     static uint32_t acceptanceThreshold(double q);
     /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
@@ -215,6 +229,7 @@ private:
     bool directFlipsOnly_ = false;
     bool oneRuleEach_ = false;
     DirectFlip directFlip_[MaxPixelTypes][MaxAccessibleRules];
+    Listed listed_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
@@ -248,6 +263,7 @@ public:
             setCopies(i, j, type);
         }
     }
+    void set(int i, int j, int type) { set(site(i, j), i, j, type); }
 
 private:
     /// The halo rows (columns) that repeat row i (column j), the row itself first.

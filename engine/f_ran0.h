@@ -179,9 +179,17 @@ public:
             const uint32_t fresh = next_[-31] + next_[-3];
             *next_ = fresh;
             next_ += static_cast<int>(take);
-            entry->value = take ? fresh >> 1 : value;
-            entry->next = take ? entryFor(source_.table_, fresh >> 1) : next;
-            selected_ = take ? next : entry;
+            // Selected by masks: with conditional expressions the compiler may branch on take.
+            const uint32_t takeValue = 0U - static_cast<uint32_t>(take);
+            const uintptr_t takePointer = 0U - static_cast<uintptr_t>(take);
+            const auto pick = [takePointer](Slot* taken, Slot* kept) {
+                const auto a = reinterpret_cast<uintptr_t>(taken);
+                const auto b = reinterpret_cast<uintptr_t>(kept);
+                return reinterpret_cast<Slot*>(b ^ ((a ^ b) & takePointer));
+            };
+            entry->value = value ^ (((fresh >> 1) ^ value) & takeValue);
+            entry->next = pick(entryFor(source_.table_, fresh >> 1), next);
+            selected_ = pick(next, entry);
             return value;
         }
 

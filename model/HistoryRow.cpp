@@ -1,8 +1,8 @@
 // Method notes. The row update runs once per type and lattice row after every sweep: up to
 // 10 x 256 x 256 values. Two things make it fast without changing a bit:
-// - "if the site holds t, add 1.0" becomes "add 1.0 or -0.0", chosen by an integer mask: adding
-//   -0.0 leaves every double as it is (-0.0 included), and no branch mispredicts on a random
-//   lattice;
+// - "if the site holds t, add 1.0" becomes "subtract -1.0 or +0.0", chosen by an integer mask:
+//   subtracting +0.0 leaves every double as it is (-0.0 included), x - (-1.0) is x + 1.0 by
+//   definition, and no branch mispredicts on a random lattice; the mask is one AND;
 // - the maximum is kept per lane and the lanes are combined at the end: the largest value does
 //   not depend on the order of comparison, and "a > b ? a : b" is exactly what MAXPD computes,
 //   NaN and signed zeros included.
@@ -21,12 +21,12 @@ namespace quorlith {
 
 namespace {
 
-constexpr uint64_t kMinusZeroBits = 0x8000000000000000ULL;
-constexpr uint64_t kOneBits = 0x3FF0000000000000ULL;
+constexpr uint64_t kMinusOneBits = 0xBFF0000000000000ULL;
 
-inline double increment(int site, int t) {
+/// What the row update subtracts: -1.0 where the site holds t, +0.0 elsewhere.
+inline double decrement(int site, int t) {
     const uint64_t holds = 0 - static_cast<uint64_t>(site == t);
-    return std::bit_cast<double>(kMinusZeroBits ^ (holds & (kMinusZeroBits ^ kOneBits)));
+    return std::bit_cast<double>(holds & kMinusOneBits);
 }
 
 inline double larger(double value, double largest) {
@@ -41,8 +41,7 @@ double fadeHistoryRow(double* h, const int* site, int n, int t, double persisten
 #if defined(__SSE2__)
     const __m128d p = _mm_set1_pd(persistence);
     const __m128i type = _mm_set1_epi32(t);
-    const __m128i minusZero = _mm_set1_epi64x(static_cast<int64_t>(kMinusZeroBits));
-    const __m128i toOne = _mm_set1_epi64x(static_cast<int64_t>(kMinusZeroBits ^ kOneBits));
+    const __m128i minusOne = _mm_set1_epi64x(static_cast<int64_t>(kMinusOneBits));
     __m128d max01 = _mm_set1_pd(largest);
     __m128d max23 = max01;
     for (; j + 4 <= n; j += 4) {
@@ -51,12 +50,10 @@ double fadeHistoryRow(double* h, const int* site, int n, int t, double persisten
             _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(site + j)), type);
         const __m128i holds01 = _mm_unpacklo_epi32(holds, holds);
         const __m128i holds23 = _mm_unpackhi_epi32(holds, holds);
-        const __m128d add01 =
-            _mm_castsi128_pd(_mm_xor_si128(minusZero, _mm_and_si128(holds01, toOne)));
-        const __m128d add23 =
-            _mm_castsi128_pd(_mm_xor_si128(minusZero, _mm_and_si128(holds23, toOne)));
-        const __m128d v01 = _mm_add_pd(_mm_mul_pd(p, _mm_loadu_pd(h + j)), add01);
-        const __m128d v23 = _mm_add_pd(_mm_mul_pd(p, _mm_loadu_pd(h + j + 2)), add23);
+        const __m128d sub01 = _mm_castsi128_pd(_mm_and_si128(holds01, minusOne));
+        const __m128d sub23 = _mm_castsi128_pd(_mm_and_si128(holds23, minusOne));
+        const __m128d v01 = _mm_sub_pd(_mm_mul_pd(p, _mm_loadu_pd(h + j)), sub01);
+        const __m128d v23 = _mm_sub_pd(_mm_mul_pd(p, _mm_loadu_pd(h + j + 2)), sub23);
         _mm_storeu_pd(h + j, v01);
         _mm_storeu_pd(h + j + 2, v23);
         max01 = _mm_max_pd(v01, max01);
@@ -70,7 +67,7 @@ double fadeHistoryRow(double* h, const int* site, int n, int t, double persisten
     }
 #endif
     for (; j < n; ++j) {
-        const double value = persistence * h[j] + increment(site[j], t);
+        const double value = persistence * h[j] - decrement(site[j], t);
         h[j] = value;
         largest = larger(value, largest);
     }

@@ -57,8 +57,7 @@
 // the chain from draw to draw: lattice gas +3 ns, many rules +1.5); computing a flip's count and
 // the branch on its energies with ignore-energy folded in (the compiler split it again: +1.8 on
 // many rules); a table of swap partners per list position instead of the register test (+1 on
-// many rules); the next slot's address as a byte offset in the shuffle (lattice gas -0.4, many
-// rules +1); an acceptance cache of 512 entries (a little less gain than 1024); fading the
+// many rules); an acceptance cache of 512 entries (a little less gain than 1024); fading the
 // histories row by row across types (no gain; the types' rows lie 512 KiB apart, in the same
 // first-level cache sets, and multiplying all rows, then adding 1.0 at each site's own type, was
 // 1.3 to 2.2 times slower).
@@ -69,7 +68,9 @@
 // is found from the site's type and the drawn position, and where every type has one rule the
 // position is drawn without being read. The stream keeps the shuffle's place and the
 // generator's position in registers and makes the generator's values into a straight buffer,
-// reserved for 64 attempts at a time (the state is looked at between such stretches). Measured
+// reserved for 64 attempts at a time (the state is looked at between such stretches); the next
+// entry's address is one shift and a mask (4 instructions an attempt fewer; in alternating runs
+// no system slower, the Ising-like 1-3% faster). Measured
 // on the Ising-like system at 254 x 254, one core, without the history: 19.5 ns an attempt
 // before, 17.8 with the stream, 12.6 with the loop and halo, 10.9 with one rule each. Rejected,
 // measured: drawing the next attempt's site early and prefetching its rows (slower: the lattice

@@ -12,8 +12,11 @@
 //   instead of a branch per end point; a flip to a fixed target on a lattice of at least 2 x 2
 //   sites is decided by one integer comparison of the raw draw with a threshold looked up by
 //   neighbourhood class;
-// - otherwise a flip's weight is memoised per site type, target type and neighbour types
-//   (FlipWeightMemo), and the exponential per energy change (AcceptanceCache);
+// - otherwise a flip's energies are summed at its attempt and the exponential is cached per energy
+//   change (AcceptanceCache); a memo of whole flip weights keyed by the neighbourhood measured
+//   slower (without it, ns per attempt without the history: many rules 30.5 -> 29.3, a three-type
+//   system of random-target flips 28.0 -> 25.9): its key costs about what the sums cost, and on
+//   the many-rule system a third of its lookups missed;
 // - facilitation counts add per-type weights from a table built once per sweep;
 // - every draw takes one step of the shuffle, in the sweep through a stream (Ran0::Stream) that
 //   holds the shuffle's place, so that the chain of dependent loads from draw to draw overlaps
@@ -49,7 +52,7 @@
 // chain then runs alone: about 10% slower on every sample system); shuffling each attempt's draws
 // into a queue a few attempts ahead of their use (slower than bursts); making the generator's
 // values in blocks of their own (a burst that nothing overlaps: about 10% slower than making each
-// at its draw); computing every flip without early exits (more memo misses); packing the
+// at its draw); computing every flip without early exits (more energy sums); packing the
 // neighbours before the count (no gain); prefetching the neighbourhood of the site that the next
 // attempt probably updates (no gain on the Ising-like system, a loss on the lattice gas, where the
 // guess of the draws in between is often wrong). In the halo sweep: drawing a swap's deviate and
@@ -192,7 +195,8 @@ struct DirectWeights {
     }
 };
 
-/// The sweep's memoised weights; the scratch was prepared for this lattice and these constants.
+/// The sweep's cached weights: the exponential per energy change. A flip's energies are summed
+/// at every attempt; the scratch was prepared for this lattice and these constants.
 struct CachedWeights {
     SweepScratch& s;
     double exchange(double dE) const { return s.cache.weight(dE); }
@@ -218,15 +222,8 @@ struct CachedWeights {
     }
     double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
                 int self) const {
-        return s.flipMemo.weight(t, target, v, [&] {
-            return computeFlip(m.interactionConstants, m.siteField, t, target, v, idx, self);
-        });
-    }
-    /// The memo's miss path, out of line so that the hot loop keeps its registers.
-    [[gnu::noinline]] double computeFlip(const double (*J)[MaxPixelTypes], const double* field,
-                                         int t, int target, const int v[8], const int idx[8],
-                                         int self) const {
-        return s.cache.weight(flipEnergyChange(J, field, t, target, v, idx, self));
+        return s.cache.weight(
+            flipEnergyChange(m.interactionConstants, m.siteField, t, target, v, idx, self));
     }
 };
 
@@ -744,13 +741,11 @@ void prepareFacilitationWeights(SweepScratch& s, const ModelArrays& m) {
     }
 }
 
-/// Rebuilds the wrap tables and empties the flip memo when the shape differs from the last
-/// sweep's: a memoised flip weight depends on which neighbour positions are the site itself.
+/// Rebuilds the wrap tables when the shape differs from the last sweep's.
 void prepareForShape(SweepScratch& s, int iMax, int jMax) {
     if (s.preparedIMax == iMax && s.preparedJMax == jMax) {
         return;
     }
-    s.flipMemo.clear();
     for (int i = 0; i < iMax; ++i) {
         s.iPlus[i] = fn_pbc(i + 1, iMax);
         s.iMinus[i] = fn_pbc(i - 1, iMax);
@@ -854,32 +849,6 @@ double AcceptanceCache::computeWeight(double dE) {
         return 1.0;
     }
     return e < 1.0 ? e : 1.0;
-}
-
-FlipWeightMemo::FlipWeightMemo() {
-    clear();
-}
-
-void FlipWeightMemo::clear() {
-    for (uint64_t& k : key_) {
-        k = 0;
-    }
-}
-
-void FlipWeightMemo::prepare(const ModelArrays& m) {
-    // The weights depend on the constants and the fields, which cannot change during a sweep
-    // (the shape is the caller's to watch).
-    // Bit patterns, not values: -0.0 and 0.0 may give different sums, and NaN never equals.
-    // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
-    const bool same = std::memcmp(constants_, m.interactionConstants, sizeof constants_) == 0 &&
-                      std::memcmp(fields_, m.siteField, sizeof fields_) == 0;
-    // NOLINTEND(bugprone-suspicious-memory-comparison)
-    if (same) {
-        return;
-    }
-    std::memcpy(constants_, m.interactionConstants, sizeof constants_);
-    std::memcpy(fields_, m.siteField, sizeof fields_);
-    clear();
 }
 
 FlipPlan::FlipPlan() {
@@ -1150,7 +1119,6 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
                  const std::atomic<int>* state, int runningState) {
     prepareForShape(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
-    scratch.flipMemo.prepare(arrays);
     scratch.flipPlan.prepare(arrays, iMax, jMax);
     prepareFacilitationWeights(scratch, arrays);
     const CachedWeights weights{scratch};

@@ -102,40 +102,6 @@ private:
     double weight_[1 << kLog2Size];
 };
 
-/// Remembers a flip's weight per (site type, target type, the eight neighbour types): that is all
-/// it depends on while the constants, the fields and the lattice's shape stay the same. It is
-/// emptied when any of them changes. Types are below 16, so a key packs into 40 bits.
-class FlipWeightMemo {
-public:
-    FlipWeightMemo();
-    /// Empties the memo if the constants or fields differ from the last call.
-    void prepare(const ModelArrays& arrays);
-    /// Empties the memo (the caller saw the lattice's shape change).
-    void clear();
-
-    template <class Compute>
-    double weight(int t, int target, const int v[8], Compute compute) {
-        uint64_t key = kValid | static_cast<uint64_t>(t) | static_cast<uint64_t>(target) << 4;
-        for (int n = 0; n < 8; ++n) {
-            key |= static_cast<uint64_t>(v[n]) << (8 + 4 * n);
-        }
-        const auto slot = static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
-        if (key_[slot] != key) {
-            key_[slot] = key;
-            weight_[slot] = compute();
-        }
-        return weight_[slot];
-    }
-
-private:
-    static constexpr int kLog2Size = 12;
-    static constexpr uint64_t kValid = uint64_t{1} << 63;
-    uint64_t key_[1 << kLog2Size];
-    double weight_[1 << kLog2Size] = {};
-    double constants_[MaxPixelTypes][MaxPixelTypes] = {};
-    double fields_[MaxPixelTypes] = {};
-};
-
 /// What the sweep prepares about the rules while the rule table cannot change: per site type,
 /// whether one draw picks its rule (every list position enabled); per site type and rule, whether
 /// it swaps or flips and a flip's target unless it is random; and for flips to a fixed target on
@@ -286,7 +252,6 @@ struct SweepScratch {
     int jPlus[MaxLatticeSide], jMinus[MaxLatticeSide];
     int preparedIMax = 0, preparedJMax = 0;
     AcceptanceCache cache;
-    FlipWeightMemo flipMemo;
     FlipPlan flipPlan;
     HaloLattice halo;
     int8_t facilitationWeight[MaxPixelTypes + 1][MaxPixelTypes] = {};  // [FacPixel + 1][type]

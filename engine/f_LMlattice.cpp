@@ -302,8 +302,9 @@ constexpr int kMostDrawsOfAnAttempt = 6;
 
 /// Goes on drawing list positions after the first one drawn, k, held a disabled rule; returns the
 /// first that holds an enabled rule, -1 once every position was seen disabled. Positions, not rule
-/// indices, are counted: a rule listed twice is drawn twice as often. Inline, so that the sweep's
-/// draws stay in registers.
+/// indices, are counted: a rule listed twice is drawn twice as often. Each such draw reserves all
+/// that a stream may reserve at once, which covers the rest of any stretch of attempts
+/// (attemptInStretches). Inline, so that the sweep's draws stay in registers.
 template <class Random>
 inline int chooseAfterDisabled(const int* list, int count, const int* disabled, int k,
                                Random& ran) {
@@ -311,7 +312,7 @@ inline int chooseAfterDisabled(const int* list, int count, const int* disabled, 
     marked[k] = true;
     int markedCount = 1;
     while (markedCount < count) {
-        ran.reserve(kMostDrawsOfAnAttempt);
+        ran.reserve(Ran0::Stream::kMostReserved);
         k = ran.nextSmallInt(count) - 1;
         if (disabled[list[k]] == 0) {
             return k;
@@ -539,6 +540,27 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
     halo.set(site, i, j, t + (flip.target - t) * accepted);
 }
 
+/// Makes `attempts` calls of attempt(), each making at most kDraws draws beyond further list
+/// positions drawn after a disabled rule (chooseAfterDisabled reserves for those), in stretches
+/// whose draws are reserved at once; looks at the state between stretches and stops once it no
+/// longer holds runningState. Returns the number of attempts made.
+template <int kDraws, class Attempt>
+inline long attemptInStretches(long attempts, Ran0::Stream& ran, const std::atomic<int>* state,
+                               int runningState, Attempt attempt) {
+    constexpr long kStretch = Ran0::Stream::kMostReserved / kDraws;
+    for (long c = 0; c < attempts;) {
+        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
+            return c;
+        }
+        const long stretchEnd = std::min(attempts, c + kStretch);
+        ran.reserve(kDraws * kStretch);
+        for (; c < stretchEnd; ++c) {
+            attempt();
+        }
+    }
+    return attempts;
+}
+
 /// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
 /// on the halo lattice. Returns the number of attempts made; the caller stores the halo back.
 /// Out of line, so that the loop's registers are allocated for it alone; its stream is its own.
@@ -549,21 +571,11 @@ template <bool kOneRuleEach>
     Ran0::Stream ran(source);
     // The site's two indices, the list position and the flip's deviate.
     constexpr int kDraws = 4;
-    // Attempts between looks at the state, few enough for their draws to fit in one reservation.
-    constexpr long kStretch = 64;
-    static_assert(kDraws * kStretch <= Ran0::Stream::kMostReserved);
-    const long attempts = static_cast<long>(iMax) * jMax + 1;
-    for (long c = 0; c < attempts;) {
-        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
-            return c;
-        }
-        const long stretchEnd = std::min(attempts, c + kStretch);
-        ran.reserve(kDraws * kStretch);
-        for (; c < stretchEnd; ++c) {
-            directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan, halo, ran);
-        }
-    }
-    return attempts;
+    return attemptInStretches<kDraws>(static_cast<long>(iMax) * jMax + 1, ran, state,
+                                      runningState, [&] {
+                                          directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan,
+                                                                          halo, ran);
+                                      });
 }
 
 /// Where neighbour n (0..7) sees the site: the site is neighbour kOppositeNeighbour[n] of it.
@@ -664,22 +676,18 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
     const int noPositions[8] = {};
     const TypeBits types(m);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
-    for (long c = 0; c < attempts; ++c) {
-        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
-            return c;
-        }
-        ran.reserve(kMostDrawsOfAnAttempt);
+    return attemptInStretches<kMostDrawsOfAnAttempt>(attempts, ran, state, runningState, [&] {
         const int i = ran.nextSmallInt(iMax) - 1;
         const int j = ran.nextSmallInt(jMax) - 1;
         const uint8_t* site = halo.site(i, j);
         const int t = site[0];
         if (!types.withRules(t)) {
-            continue;
+            return;
         }
         const int count = m.accessibleRulesCount[t];
         const int k = plannedPosition(m, plan, t, count, ran);
         if (k < 0) {
-            continue;
+            return;
         }
         // By list position: one load less between the draw and the step's branches.
         const FlipPlan::Listed& listed = plan.listed(t, k);
@@ -687,7 +695,7 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
         const FlipPlan::Step& flip = listed.step;
         if (flip.swap) {
             haloSwap(m, iMax, jMax, i, j, listed, types, halo, weights, ran);
-            continue;
+            return;
         }
         if (flip.threshold == nullptr) {
             const int target = plannedTarget(flip, m.numTypes, ran);
@@ -708,7 +716,7 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
             const int64_t shortOfFacNum = static_cast<int64_t>(facCount) - listed.facNum;
             const int64_t sameType = -static_cast<int64_t>(target ^ t);
             if (((belowP & ~shortOfFacNum & sameType) >> 63) == 0) {
-                continue;
+                return;
             }
             int v[8];
             for (int n = 0; n < 8; ++n) {
@@ -718,15 +726,14 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
                 listed.ignoreEnergy ? 1.0 : weights.flip(m, t, target, v, noPositions, kNoSite);
             const int accepted = p * w > x;
             halo.set(i, j, t + (target - t) * accepted);
-            continue;
+            return;
         }
         const uint32_t x = ran.nextRaw();
         const uint32_t threshold =
             haloThreshold(m, plan, t, r, flip.keyShare, flip.threshold, site);
         const int accepted = x < threshold;
         halo.set(i, j, t + (flip.target - t) * accepted);
-    }
-    return attempts;
+    });
 }
 
 /// Per facilitation type P (-1..9) and neighbour type u: how much a neighbour of type u adds to
@@ -1141,16 +1148,11 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
     }
     Ran0::Stream stream(ran);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
-    for (long c = 0; c < attempts; ++c) {
-        if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
-            return c;
-        }
-        stream.reserve(kMostDrawsOfAnAttempt);
+    return attemptInStretches<kMostDrawsOfAnAttempt>(attempts, stream, state, runningState, [&] {
         const int i = stream.nextSmallInt(iMax) - 1;
         const int j = stream.nextSmallInt(jMax) - 1;
         plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
-    }
-    return attempts;
+    });
 }
 
 }  // namespace quorlith

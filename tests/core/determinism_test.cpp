@@ -194,6 +194,34 @@ TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
     }
 }
 
+// Lists whose positions are mostly or all disabled: every attempt at such a site goes on drawing
+// positions, many times over, in the middle of stretches of attempts whose draws the sweep
+// reserved together; on a lattice with a halo and on one too narrow for it.
+TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
+    for (const auto& [iMax, jMax] : {std::pair{16, 16}, std::pair{2, 5}}) {
+        auto model = std::make_unique<ModelProbe>();
+        model->initializeLatticeModel(3, iMax, jMax);
+        setTestPersistences(*model);
+        const auto add = [&model](int type, int a, int b, double parameter) {
+            model->makeNewRule("rule", type, a, b);
+            const int r = model->getNumRules() - 1;
+            model->setRuleParam(r, parameter);
+            return r;
+        };
+        // Type 0: forty positions, one enabled. Type 2: seven positions, none enabled.
+        for (int r = 0; r < 40; ++r) {
+            model->setRuleDisabled(add(RuleIrreversibleFlip, 0, 1, 0.6), r == 17 ? 0 : 1);
+        }
+        for (int r = 0; r < 7; ++r) {
+            model->setRuleDisabled(add(RuleIrreversibleFlip, 2, 0, 0.6), 1);
+        }
+        model->setInteractionParams(add(RuleInteraction, 1, 2, 0.4), 0.4);
+        add(RuleIrreversibleFlip, 1, 2, 0.05);
+        add(RuleSwap, 1, -1, 0.8);
+        expectSweepsMatchLiteral(*model, 25, "mostly disabled lists " + shapeName(iMax, jMax));
+    }
+}
+
 // The flip plan's integer acceptance: a raw draw below the threshold of q exactly when the
 // deviate raw / 2^31 is below q, as the flip compares them.
 TEST(AcceptanceThreshold, RawBelowThresholdExactlyWhenDeviateBelowQ) {

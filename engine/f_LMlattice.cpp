@@ -63,7 +63,11 @@
 // many rules); an acceptance cache of 512 entries (a little less gain than 1024); fading the
 // histories row by row across types (no gain; the types' rows lie 512 KiB apart, in the same
 // first-level cache sets, and multiplying all rows, then adding 1.0 at each site's own type, was
-// 1.3 to 2.2 times slower).
+// 1.3 to 2.2 times slower); fading the histories in blocks of 4 to 64 rows, every type's rows
+// of a block in turn, so that the block's lattice rows are read once (no gain, timed apart from
+// the sweep); fading 40 values after every fourth attempt, to overlap the fade's memory traffic
+// with the attempts (the many-rule system 29.7 -> 34.9 ns an attempt, where the fade after the
+// sweep adds 3.3); halving the constants once per sweep instead of in every energy sum (no gain).
 // Systems whose every reachable rule is a flip with a direct table (FlipPlan::directFlipsOnly: the
 // Ising-like and facilitated kinds) sweep in a loop of their own over a byte copy of the lattice
 // inside a halo (HaloLattice), loaded before the sweep and stored back after it: neighbours at
@@ -71,7 +75,8 @@
 // is found from the site's type and the drawn position, and where every type has one rule the
 // position is drawn without being read. The stream keeps the shuffle's place and the
 // generator's position in registers and makes the generator's values into a straight buffer,
-// reserved for 64 attempts at a time (the state is looked at between such stretches); the next
+// reserved for a stretch of attempts at a time, in every loop (attemptInStretches: the state is
+// looked at between stretches; on the lattice gas 16.3 -> 15.9 ns with the history); the next
 // entry's address is one shift and a mask (4 instructions an attempt fewer; in alternating runs
 // no system slower, the Ising-like 1-3% faster). Measured
 // on the Ising-like system at 254 x 254, one core, without the history: 19.5 ns an attempt

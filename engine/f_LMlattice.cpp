@@ -67,7 +67,8 @@
 // of a block in turn, so that the block's lattice rows are read once (no gain, timed apart from
 // the sweep); fading 40 values after every fourth attempt, to overlap the fade's memory traffic
 // with the attempts (the many-rule system 29.7 -> 34.9 ns an attempt, where the fade after the
-// sweep adds 3.3); halving the constants once per sweep instead of in every energy sum (no gain).
+// sweep adds 3.3); halving the constants once per sweep instead of in every energy sum (no gain);
+// a flip's weight computed whether its energies count or not, 1.0 put in by a mask (no gain).
 // Systems whose every reachable rule is a flip with a direct table (FlipPlan::directFlipsOnly: the
 // Ising-like and facilitated kinds) sweep in a loop of their own over a byte copy of the lattice
 // inside a halo (HaloLattice), loaded before the sweep and stored back after it: neighbours at

@@ -188,24 +188,20 @@ inline int facilitationCount(const ModelArrays& m, const int v[8], int facPixel)
     return cnt;
 }
 
-/// Energies summed, the exponential evaluated and neighbours counted at every attempt.
+/// The exponential evaluated and neighbours counted at every attempt.
 struct DirectWeights {
-    double exchange(double dE) const { return AcceptanceCache::computeWeight(dE); }
+    /// min(1, exp(-dE)), 1 where it is not a number.
+    double acceptance(double dE) const { return AcceptanceCache::computeWeight(dE); }
     int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
         return facilitationCount(m, v, facPixel);
     }
-    double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
-                int self) const {
-        return AcceptanceCache::computeWeight(
-            flipEnergyChange(m.interactionConstants, m.siteField, t, target, v, idx, self));
-    }
 };
 
-/// The sweep's cached weights: the exponential per energy change. A flip's energies are summed
-/// at every attempt; the scratch was prepared for this lattice and these constants.
+/// The sweep's weights: the exponential cached per energy change, the count from a table; the
+/// scratch was prepared for this lattice and these constants.
 struct CachedWeights {
     SweepScratch& s;
-    double exchange(double dE) const { return s.cache.weight(dE); }
+    double acceptance(double dE) const { return s.cache.weight(dE); }
     int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
         return facilitation(m, facPixel, [v](int n) { return v[n]; });
     }
@@ -226,12 +222,16 @@ struct CachedWeights {
         }
         return cnt;
     }
-    double flip(const ModelArrays& m, int t, int target, const int v[8], const int idx[8],
-                int self) const {
-        return s.cache.weight(
-            flipEnergyChange(m.interactionConstants, m.siteField, t, target, v, idx, self));
-    }
 };
+
+/// The weight of a flip of a site of type t to `target` (as flipEnergyChange), its energies
+/// summed at the attempt.
+template <class Weights>
+inline double flipWeight(const Weights& weights, const ModelArrays& m, int t, int target,
+                         const int v[8], const int idx[8], int self) {
+    return weights.acceptance(
+        flipEnergyChange(m.interactionConstants, m.siteField, t, target, v, idx, self));
+}
 
 /// Whether an exchange of a site of type typeSelf with a partner of typePartner, to a partner
 /// type B (-1: any), can change the lattice: both types mobile, the partner's type B, the two
@@ -270,7 +270,7 @@ inline void exchangeCore(const ModelArrays& m, int i, int j, int B, int ignoreEn
                              siteEnergyFromLattice(lat, idxPartner, lat[partner], J);
         lat[self] = typeSelf;
         lat[partner] = typePartner;
-        w = weights.exchange(after - before);
+        w = weights.acceptance(after - before);
     }
     // A coin toss as well: stored without a branch.
     const int accepted = w > u;
@@ -362,7 +362,8 @@ inline int flipOutcome(const ModelArrays& m, int t, int r, int target, double p,
     if (facNum > 0 && weights.facilitation(m, v, m.ruleFacNumAndType[r][1]) < facNum) {
         return t;
     }
-    const double w = m.ruleIgnoreEnergy[r] == 1 ? 1.0 : weights.flip(m, t, target, v, idx, self);
+    const double w =
+        m.ruleIgnoreEnergy[r] == 1 ? 1.0 : flipWeight(weights, m, t, target, v, idx, self);
     // The acceptance is a coin toss the branch predictor cannot learn: stored without a branch.
     const int accepted = p * w > x;
     return t + (target - t) * accepted;
@@ -577,11 +578,9 @@ template <bool kOneRuleEach>
     Ran0::Stream ran(source);
     // The site's two indices, the list position and the flip's deviate.
     constexpr int kDraws = 4;
-    return attemptInStretches<kDraws>(static_cast<long>(iMax) * jMax + 1, ran, state,
-                                      runningState, [&] {
-                                          directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan,
-                                                                          halo, ran);
-                                      });
+    return attemptInStretches<kDraws>(
+        static_cast<long>(iMax) * jMax + 1, ran, state, runningState,
+        [&] { directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan, halo, ran); });
 }
 
 /// Where neighbour n (0..7) sees the site: the site is neighbour kOppositeNeighbour[n] of it.
@@ -655,7 +654,7 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
         vSelf[n] = typeSelf;
         vPartner[kOppositeNeighbour[n]] = typePartner;
         const double after = bondEnergy(J[typePartner], vSelf) + bondEnergy(J[typeSelf], vPartner);
-        w = weights.exchange(after - before);
+        w = weights.acceptance(after - before);
     }
     // A coin toss: stored without a branch.
     const int accepted = w > u;
@@ -728,8 +727,9 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
             for (int n = 0; n < 8; ++n) {
                 v[n] = site[HaloLattice::kNeighbourOffset[n]];
             }
-            const double w =
-                listed.ignoreEnergy ? 1.0 : weights.flip(m, t, target, v, noPositions, kNoSite);
+            const double w = listed.ignoreEnergy
+                                 ? 1.0
+                                 : flipWeight(weights, m, t, target, v, noPositions, kNoSite);
             const int accepted = p * w > x;
             halo.set(i, j, t + (target - t) * accepted);
             return;
@@ -1026,11 +1026,9 @@ uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int 
         // No neighbour position is the site itself: the trial type stands nowhere.
         constexpr int kNoSite = -1;
         const int idx[8] = {};
-        const double w =
-            m.ruleIgnoreEnergy[r] == 1
-                ? 1.0
-                : AcceptanceCache::computeWeight(flipEnergyChange(
-                      m.interactionConstants, m.siteField, t, flip.target, v, idx, kNoSite));
+        const double w = m.ruleIgnoreEnergy[r] == 1
+                             ? 1.0
+                             : flipWeight(DirectWeights{}, m, t, flip.target, v, idx, kNoSite);
         threshold = acceptanceThreshold(m.ruleParameter[r] * w);
     }
     flip.threshold[key] = threshold;
@@ -1130,34 +1128,34 @@ void HaloLattice::setCopies(int i, int j, int type) {
 
 long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, SweepScratch& scratch,
                  const std::atomic<int>* state, int runningState) {
+    FlipPlan& plan = scratch.flipPlan;
+    plan.prepare(arrays, iMax, jMax);
+    prepareFacilitationWeights(scratch, arrays);
+    // The direct-flip loop needs at least 2 x 2 sites (directFlipsOnly says so), the other
+    // halo sweep at least 3 x 3.
+    if (plan.directFlipsOnly() || (iMax >= 3 && jMax >= 3)) {
+        scratch.halo.load(arrays.lattice, iMax, jMax);
+        long made = 0;
+        if (plan.directFlipsOnly()) {
+            const auto sweep = plan.oneRuleEach() ? directFlipSweep<true> : directFlipSweep<false>;
+            made = sweep(arrays, iMax, jMax, plan, scratch.halo, ran, state, runningState);
+        } else {
+            made = haloSweep(arrays, iMax, jMax, scratch, ran, state, runningState);
+        }
+        scratch.halo.store(arrays.lattice);
+        return made;
+    }
     prepareForShape(scratch, iMax, jMax);
     const TableNeighbours neighbours{scratch};
-    scratch.flipPlan.prepare(arrays, iMax, jMax);
-    prepareFacilitationWeights(scratch, arrays);
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.
     const ModelArrays local = arrays;
-    if (!scratch.flipPlan.directFlipsOnly() && iMax >= 3 && jMax >= 3) {
-        scratch.halo.load(arrays.lattice, iMax, jMax);
-        const long made = haloSweep(arrays, iMax, jMax, scratch, ran, state, runningState);
-        scratch.halo.store(arrays.lattice);
-        return made;
-    }
-    if (scratch.flipPlan.directFlipsOnly()) {
-        scratch.halo.load(arrays.lattice, iMax, jMax);
-        const auto sweep = scratch.flipPlan.oneRuleEach() ? directFlipSweep<true>
-                                                          : directFlipSweep<false>;
-        const long made =
-            sweep(arrays, iMax, jMax, scratch.flipPlan, scratch.halo, ran, state, runningState);
-        scratch.halo.store(arrays.lattice);
-        return made;
-    }
     Ran0::Stream stream(ran);
     const long attempts = static_cast<long>(iMax) * jMax + 1;
     return attemptInStretches<kMostDrawsOfAnAttempt>(attempts, stream, state, runningState, [&] {
         const int i = stream.nextSmallInt(iMax) - 1;
         const int j = stream.nextSmallInt(jMax) - 1;
-        plannedCycle(local, scratch.flipPlan, i, j, neighbours, weights, stream);
+        plannedCycle(local, plan, i, j, neighbours, weights, stream);
     });
 }
 

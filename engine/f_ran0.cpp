@@ -56,9 +56,9 @@ void Ran0::setUp() {
     }
     for (int k = 1; k <= kTableSize; ++k) {
         table_[k].value = static_cast<uint32_t>(rand_.next());
-        table_[k].next = &table_[slotFor(table_[k].value)];
+        table_[k].next = entryFor(table_, table_[k].value);
     }
-    selected_ = &table_[slotFor(static_cast<uint32_t>(rand_.next()))];
+    selected_ = entryFor(table_, static_cast<uint32_t>(rand_.next()));
 }
 
 Ran0& fRan0Source() {

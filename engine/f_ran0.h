@@ -25,16 +25,6 @@ public:
         return static_cast<int>(value >> 1);
     }
 
-    /// The value next() would return; it is returned, and the generator moves on, only if
-    /// `take`. Without a branch, for a step that happens on a coin toss.
-    uint32_t nextIf(bool take) {
-        const uint32_t value = ring_[(k_ - 31) & kMask] + ring_[(k_ - 3) & kMask];
-        uint32_t& slot = ring_[k_ & kMask];
-        slot = take ? value : slot;
-        k_ += static_cast<uint32_t>(take);
-        return value >> 1;
-    }
-
     /// The number of past values that determine the generator's future.
     static constexpr int kHistory = 32;
 
@@ -217,10 +207,8 @@ public:
     };
 
 private:
-    /// Slot that a raw value y selects next: 1 + floor(97 * y / 2^31), exact in integers.
-    static int slotFor(uint32_t y) { return 1 + static_cast<int>((UINT64_C(97) * y) >> 31); }
-
-    /// &table[slotFor(y)], with the scaling by the entry's size folded into the shift.
+    /// The entry that a raw value y selects next, &table[1 + floor(97 * y / 2^31)], exact in
+    /// integers, with the scaling by the entry's size folded into the shift.
     static Slot* entryFor(Slot* table, uint32_t y) {
         static_assert(sizeof(Slot) == 16);
         const uint64_t offset = ((UINT64_C(97) * y) >> 27) & ~UINT64_C(15);

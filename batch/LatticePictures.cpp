@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "OutputTarget.h"
+#include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
 #include "model/HistoryRow.h"
 #include "model/LatticeModel.h"
@@ -18,23 +15,6 @@ namespace {
 constexpr const char* kFramePrefix = "frame-";
 constexpr const char* kFrameSuffix = ".png";
 constexpr int kMinFrameDigits = 6;
-
-/// to[k] = from[k] for k < n, types 0..9 as bytes; sixteen at a time where SSE2 is there, since
-/// the sweeps wait for this copy after every sweep.
-void narrowSites(const int* from, uint8_t* to, int n) {
-    int k = 0;
-#if defined(__SSE2__)
-    for (; k + 16 <= n; k += 16) {
-        const auto* in = reinterpret_cast<const __m128i*>(from + k);
-        const __m128i low = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
-        const __m128i high = _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; k < n; ++k) {
-        to[k] = static_cast<uint8_t>(from[k]);
-    }
-}
 
 bool isFrameName(const std::string& name) {
     const std::string prefix = kFramePrefix;
@@ -158,7 +138,7 @@ std::string TrailRecorder::afterSweep(const LatticeModel& model, long long sweep
     model.readDrawingFields([&next, iMax, jMax](const LatticeModel::DrawingFields& f) {
         uint8_t* to = next->sites.data();
         for (int i = 0; i < iMax; ++i, to += jMax) {
-            narrowSites(f.sites[i], to, jMax);
+            narrowRow(f.sites[i], to, jMax);
         }
     });
     next->sweep = sweep;

@@ -1035,10 +1035,6 @@ uint32_t FlipPlan::fill(const ModelArrays& m, int t, int r, const int v[8], int 
     return threshold;
 }
 
-namespace {
-
-/// to[j] = from[j] for j < n, from ints 0..255 to bytes: sixteen at a time where SSE2 is there,
-/// since a sweep on the halo converts the whole lattice twice.
 void narrowRow(const int* from, uint8_t* to, int n) {
     int j = 0;
 #if defined(__SSE2__)
@@ -1055,6 +1051,8 @@ void narrowRow(const int* from, uint8_t* to, int n) {
         to[j] = static_cast<uint8_t>(from[j]);
     }
 }
+
+namespace {
 
 /// to[j] = from[j] for j < n, from bytes to ints.
 void widenRow(const uint8_t* from, int* to, int n) {

@@ -6,8 +6,8 @@
 // is in use, wrapped periodically in both directions, every site having eight neighbours.
 
 #include <atomic>
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "f_ran0.h"
@@ -200,6 +200,11 @@ private:
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
 };
+
+/// to[j] = from[j] for j < n, from ints 0..255 to bytes: sixteen at a time where SSE2 is there,
+/// since a sweep on the halo converts the whole lattice twice, and a batch run's trail recorder
+/// copies it after every sweep.
+void narrowRow(const int* from, uint8_t* to, int n);
 
 /// The lattice as bytes inside a one-site halo that repeats the sites across each periodic edge,
 /// so that a site's eight neighbours sit at fixed offsets from it, in three rows of a table a

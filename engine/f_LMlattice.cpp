@@ -538,10 +538,11 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
         }
         k = ran.nextSmallInt(count) - 1;
     }
-    const FlipPlan::DirectFlip& flip = plan.directFlip(t, k);
+    const FlipPlan::Listed& listed = plan.listed(t, k);
+    const FlipPlan::Step& flip = listed.step;
     const uint32_t x = ran.nextRaw();
     const uint32_t threshold =
-        haloThreshold(m, plan, t, flip.rule, flip.keyShare, flip.threshold, site);
+        haloThreshold(m, plan, t, listed.rule, flip.keyShare, flip.threshold, site);
     // A coin toss: stored without a branch, the site's own type where it is rejected.
     const int accepted = x < threshold;
     halo.set(site, i, j, t + (flip.target - t) * accepted);
@@ -993,7 +994,6 @@ void FlipPlan::rebuild() {
             const int r = in.accessibleRules[t][k];
             const Step& step = step_[t][r];
             directFlipsOnly_ = directFlipsOnly_ && step.threshold != nullptr;
-            directFlip_[t][k] = DirectFlip{step.keyShare, step.threshold, step.target, r};
             listed_[t][k] = Listed{step,
                                    r,
                                    in.ruleParameter[r],

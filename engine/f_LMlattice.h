@@ -141,15 +141,6 @@ public:
     /// Whether, beyond directFlipsOnly, every type in use has exactly one list position.
     bool oneRuleEach() const { return directFlipsOnly_ && oneRuleEach_; }
 
-    /// List position k of type t, for a sweep with directFlipsOnly: what the step of its rule
-    /// holds, found from the position without reading the list.
-    struct DirectFlip {
-        const int (*keyShare)[MaxPixelTypes] = nullptr;
-        uint32_t* threshold = nullptr;
-        int target = 0;
-        int rule = 0;
-    };
-    const DirectFlip& directFlip(int t, int k) const { return directFlip_[t][k]; }
     const Step& step(int t, int r) const { return step_[t][r]; }
     /// List position k of type t, on lattices of at least 2 x 2 sites: its rule, that rule's
     /// step and what an attempt reads of the rule, found from the position without reading
@@ -194,7 +185,6 @@ private:
     bool allEnabled_[MaxPixelTypes] = {};
     bool directFlipsOnly_ = false;
     bool oneRuleEach_ = false;
-    DirectFlip directFlip_[MaxPixelTypes][MaxAccessibleRules];
     Listed listed_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};

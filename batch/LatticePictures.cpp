@@ -6,7 +6,7 @@
 #include "OutputTarget.h"
 #include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
-#include "model/HistoryRow.h"
+#include "model/HistoryFade.h"
 #include "model/LatticeModel.h"
 
 namespace quorlith::batch {

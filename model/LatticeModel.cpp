@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "HistoryRow.h"
+#include "HistoryFade.h"
 #include "Log.h"
 
 namespace quorlith {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <vector>
 
+#include "model/HistoryFade.h"
 #include "model_probe.h"
 
 namespace quorlith::testing {
@@ -72,6 +77,63 @@ TEST(HistoryTest, OneByOneSweepMakesTwoAttempts) {
         copy.next();
     }
     EXPECT_EQ(fRan0Source().next(), copy.next());
+}
+
+// Every fade this processor can run against the update as written, over values where a faster
+// form could round or compare differently, and over row lengths that end in each kind of tail.
+TEST(HistoryFadeTest, EveryKernelGivesTheBitsOfTheUpdateAsWritten) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double special[] = {0.0,  -0.0, 1.0, 0.1,   3.5e300,  inf,  -inf,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::denorm_min(),
+                              -2.5, 1e-310, 7.0, 0.75, 123456.789, 2.0};
+    constexpr int kRows = 3;
+    constexpr int kPadding = 3;  // beyond each row's end: the fade must leave it as it is
+    constexpr double kUntouched = -12345.0;
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    const std::vector<PlaneFade> kernels = planeFadesOnThisMachine();
+    ASSERT_FALSE(kernels.empty());
+    for (const int jMax : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 15, 16, 17, 254}) {
+        for (const double persistence : {0.0, 0.3, 0.5, 1.0}) {
+            const int stride = jMax + kPadding;
+            std::vector<double> start(static_cast<size_t>(kRows) * stride, kUntouched);
+            std::vector<int> sites(start.size(), -1);
+            for (int i = 0; i < kRows; ++i) {
+                for (int j = 0; j < jMax; ++j) {
+                    const int k = i * 31 + j;
+                    start[static_cast<size_t>(i * stride + j)] = special[k % 15];
+                    sites[static_cast<size_t>(i * stride + j)] = k * 7 % 3;
+                }
+            }
+            const int t = 1;
+            std::vector<double> expected = start;
+            double expectedLargest = 0.0;
+            for (int i = 0; i < kRows; ++i) {
+                for (int j = 0; j < jMax; ++j) {
+                    double& h = expected[static_cast<size_t>(i * stride + j)];
+                    h = persistence * h;
+                    if (sites[static_cast<size_t>(i * stride + j)] == t) {
+                        h = h + 1.0;
+                    }
+                    if (h > expectedLargest) {
+                        expectedLargest = h;
+                    }
+                }
+            }
+            for (size_t kernel = 0; kernel < kernels.size(); ++kernel) {
+                SCOPED_TRACE(::testing::Message() << "kernel " << kernel << " of "
+                                                  << kernels.size() << ", row length " << jMax
+                                                  << ", persistence " << persistence);
+                std::vector<double> history = start;
+                const double largest = kernels[kernel](history.data(), stride, sites.data(),
+                                                       stride, kRows, jMax, t, persistence);
+                EXPECT_EQ(bits(largest), bits(expectedLargest));
+                for (size_t k = 0; k < history.size(); ++k) {
+                    ASSERT_EQ(bits(history[k]), bits(expected[k])) << "value " << k;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

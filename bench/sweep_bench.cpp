@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "model/HistoryFade.h"
 #include "sample_systems.h"
 
 namespace {
@@ -41,6 +44,39 @@ void BM_RandomDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomDraw);
 
+/// The history fade alone, by each kernel this processor has: the ten types of the many-rules
+/// system over its lattice after some sweeps, in the model's 256-wide rows.
+void BM_HistoryFade(benchmark::State& state, quorlith::PlaneFade fade) {
+    constexpr int kStride = quorlith::MaxLatticeSide;
+    auto model = std::make_unique<quorlith::LatticeModel>();
+    quorlith::samples::buildManyRules(*model, kSide);
+    for (int warm = 0; warm < 20; ++warm) {
+        model->sweepOnce();
+    }
+    const int types = model->getNumPixelTypes();
+    std::vector<int> sites(static_cast<size_t>(kStride) * kStride);
+    std::vector<double> history(static_cast<size_t>(types) * kStride * kStride);
+    for (int i = 0; i < kSide; ++i) {
+        for (int j = 0; j < kSide; ++j) {
+            sites[static_cast<size_t>(i * kStride + j)] = model->getSiteValue(i, j);
+            for (int t = 0; t < types; ++t) {
+                history[(static_cast<size_t>(t) * kStride + i) * kStride + j] =
+                    model->getMobileHistory(t, i, j);
+            }
+        }
+    }
+    for (auto _ : state) {
+        for (int t = 0; t < types; ++t) {
+            benchmark::DoNotOptimize(fade(&history[static_cast<size_t>(t) * kStride * kStride],
+                                          kStride, sites.data(), kStride, kSide, kSide, t,
+                                          model->getPixelPersistence(t)));
+        }
+    }
+    state.counters["ns_per_site"] = benchmark::Counter(
+        static_cast<double>(kSide) * kSide * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
 const bool kRegistered = [] {
     for (const auto& system : quorlith::samples::allSystems()) {
         benchmark::RegisterBenchmark(("BM_Sweep/" + system.name).c_str(), BM_Sweep, system.build,
@@ -49,6 +85,11 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_SweepWithoutHistory/" + system.name).c_str(), BM_Sweep,
                                      system.build, &quorlith::LatticeModel::sweepOnceWithoutHistory)
             ->Unit(benchmark::kMillisecond);
+    }
+    for (const quorlith::PlaneFadeKernel& kernel : quorlith::planeFadesOnThisMachine()) {
+        benchmark::RegisterBenchmark((std::string("BM_HistoryFade/") + kernel.name).c_str(),
+                                     BM_HistoryFade, kernel.fade)
+            ->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();

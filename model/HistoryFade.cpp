@@ -167,23 +167,23 @@ __attribute__((target("avx2"))) double fadePlaneAvx2(double* history, int histor
 
 }  // namespace
 
-std::vector<PlaneFade> planeFadesOnThisMachine() {
-    std::vector<PlaneFade> kernels;
+std::vector<PlaneFadeKernel> planeFadesOnThisMachine() {
+    std::vector<PlaneFadeKernel> kernels;
 #if defined(QUORLITH_AVX2_FADE)
     if (__builtin_cpu_supports("avx2")) {
-        kernels.push_back(fadePlaneAvx2);
+        kernels.push_back({"AVX2", fadePlaneAvx2});
     }
 #endif
 #if defined(__SSE2__)
-    kernels.push_back(fadePlaneSse2);
+    kernels.push_back({"SSE2", fadePlaneSse2});
 #endif
-    kernels.push_back(fadePlaneScalar);
+    kernels.push_back({"scalar", fadePlaneScalar});
     return kernels;
 }
 
 double fadeHistoryOfType(double* history, int historyStride, const int* sites, int siteStride,
                          int iMax, int jMax, int t, double persistence) {
-    static const PlaneFade fastest = planeFadesOnThisMachine().front();
+    static const PlaneFade fastest = planeFadesOnThisMachine().front().fade;
     const double largest =
         fastest(history, historyStride, sites, siteStride, iMax, jMax, t, persistence);
     return largest < 1.0 ? 1.0 : largest;

@@ -18,8 +18,13 @@ double fadeHistoryOfType(double* history, int historyStride, const int* sites, i
 using PlaneFade = double (*)(double* history, int historyStride, const int* sites, int siteStride,
                              int iMax, int jMax, int t, double persistence);
 
+struct PlaneFadeKernel {
+    const char* name;  // the instruction set it uses
+    PlaneFade fade;
+};
+
 /// The implementations this processor can run, fastest first; fadeHistoryOfType uses the first.
 /// All give the same bits.
-std::vector<PlaneFade> planeFadesOnThisMachine();
+std::vector<PlaneFadeKernel> planeFadesOnThisMachine();
 
 }  // namespace quorlith

@@ -91,7 +91,7 @@ TEST(HistoryFadeTest, EveryKernelGivesTheBitsOfTheUpdateAsWritten) {
     constexpr int kPadding = 3;  // beyond each row's end: the fade must leave it as it is
     constexpr double kUntouched = -12345.0;
     const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-    const std::vector<PlaneFade> kernels = planeFadesOnThisMachine();
+    const std::vector<PlaneFadeKernel> kernels = planeFadesOnThisMachine();
     ASSERT_FALSE(kernels.empty());
     for (const int jMax : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 15, 16, 17, 254}) {
         for (const double persistence : {0.0, 0.3, 0.5, 1.0}) {
@@ -120,13 +120,12 @@ TEST(HistoryFadeTest, EveryKernelGivesTheBitsOfTheUpdateAsWritten) {
                     }
                 }
             }
-            for (size_t kernel = 0; kernel < kernels.size(); ++kernel) {
-                SCOPED_TRACE(::testing::Message() << "kernel " << kernel << " of "
-                                                  << kernels.size() << ", row length " << jMax
+            for (const PlaneFadeKernel& kernel : kernels) {
+                SCOPED_TRACE(::testing::Message() << kernel.name << ", row length " << jMax
                                                   << ", persistence " << persistence);
                 std::vector<double> history = start;
-                const double largest = kernels[kernel](history.data(), stride, sites.data(),
-                                                       stride, kRows, jMax, t, persistence);
+                const double largest = kernel.fade(history.data(), stride, sites.data(), stride,
+                                                   kRows, jMax, t, persistence);
                 EXPECT_EQ(bits(largest), bits(expectedLargest));
                 for (size_t k = 0; k < history.size(); ++k) {
                     ASSERT_EQ(bits(history[k]), bits(expected[k])) << "value " << k;

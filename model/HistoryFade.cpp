@@ -7,8 +7,10 @@
 //   largest value does not depend on the order of comparison, and "a > b ? a : b" is exactly what
 //   MAXPD computes, NaN and signed zeros included;
 // - where the processor has AVX2, a kernel compiled for it alone is chosen at run time: half the
-//   instructions of the SSE2 one (the whole fade of ten types on 254 x 254: 3.3 -> 2.2 ns per
-//   update attempt), with the same rounding, while the build stays portable.
+//   instructions of the SSE2 one, with the same rounding, while the build stays portable. Ten
+//   types on 254 x 254, ns per site: 3.3 -> 2.0 faded back to back (BM_HistoryFade), 3.3-3.9 ->
+//   2.8-3.4 after each sweep, where the planes come from further away: there the fade is bound
+//   by its memory traffic (prefetching 64 to 512 values ahead made no difference).
 
 #include "HistoryFade.h"
 

@@ -794,9 +794,13 @@ ModelArrays LatticeModel::engineArrays() {
                        varInteractionConstants};
 }
 
-void LatticeModel::sweepAndUpdateHistory(bool stoppable) {
+void LatticeModel::sweepLattice(bool stoppable) {
     fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_,
                 stoppable ? &varMyState : nullptr, ModelStateRunning);
+}
+
+void LatticeModel::sweepAndUpdateHistory(bool stoppable) {
+    sweepLattice(stoppable);
     updateHistory();
     sweeps_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -814,8 +818,7 @@ void LatticeModel::sweepOnceWithoutHistory() {
     if (varImax < 1 || varJmax < 1) {
         return;
     }
-    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_, nullptr,
-                ModelStateRunning);
+    sweepLattice(false);
 }
 
 void LatticeModel::setSimulationSpeed(int s) {

@@ -374,7 +374,9 @@ private:
     void appendToLists(int r, int end);
     void removeFromLists(int r, int end);
     ModelArrays engineArrays();
-    /// One sweep and its history update; the caller holds mutex_. Stops early when `stoppable`.
+    /// One sweep of the lattice alone; the caller holds mutex_. Stops early when `stoppable`.
+    void sweepLattice(bool stoppable);
+    /// sweepLattice and the history update, counted in getSweepCount; the caller holds mutex_.
     void sweepAndUpdateHistory(bool stoppable);
     void updateHistory();
     void runLoop();

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include "files/AtomicFileWrite.h"
 
 namespace quorlith::batch {
 namespace {
@@ -81,18 +82,8 @@ void ProgressLine::finish() {
 }
 
 void ProgressLine::write(const std::string& text) const {
-    // A plain write: the line must not wait in a buffer, and a failure costs only the line.
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        written += static_cast<size_t>(n);
-    }
+    // Unbuffered: the line must not wait in a buffer, and a failure costs only the line.
+    writeAll(fd_, text);
 }
 
 }  // namespace quorlith::batch

@@ -31,9 +31,8 @@ protected:
     }
 
     BatchRun run(const std::string& arguments) {
-        const std::string command = std::string("'") + QUORLITH_BATCH_EXE + "' " + arguments +
-                                    " >'" + (dir_ / "stdout").string() + "' 2>'" +
-                                    (dir_ / "stderr").string() + "'";
+        const std::string command = quoted(QUORLITH_BATCH_EXE) + " " + arguments + " >" +
+                                    path("stdout") + " 2>" + path("stderr");
         const int raw = std::system(command.c_str());
         BatchRun r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

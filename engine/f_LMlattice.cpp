@@ -44,6 +44,23 @@
 // Measured on the 254 x 254 samples, one core, ns per attempt with the history fade (without),
 // before and after the halo sweep and what follows it: lattice gas 20.8 -> 16.7 (19.5 -> 15.7),
 // many rules 45.3 -> 35.1 (41.8 -> 31.2).
+// Then, measured the same way without the history in alternating runs (medians; callgrind's
+// instructions an attempt): many rules 31.5 -> 28.2 ns (232 -> 198), Ising-like 11.7 -> 11.4
+// (127 -> 116), facilitated 12.9 -> 12.6 (139 -> 128), lattice gas 15.2 -> 15.5, within the
+// noise (137 -> 127). From: the shuffle's next entry by one multiply (97 * 2^24, its 2^24
+// shifted out; 10 instructions fewer on many rules, 0.45 ns); a flip's facilitation weights as
+// ints behind a pointer in the list entry, the FacPixel range resolved by the plan (18 fewer:
+// the adds take the weights from memory, the range test is gone, fewer registers spilled);
+// nextRawIf writing a draw not taken to the unused slot 0; a swap's p tested on its raw draw
+// (the coin toss settled without the conversion); the stretch counted down; and, where the
+// lists mix kinds of step, the kind as bits of a word per type (FlipPlan::kindsInWords), so
+// that the mispredicted branches on it do not wait for the list entry (many rules about 1 ns).
+// Rejected, measured: slots of 8 bytes linked by index (fewer instructions, but the scaled
+// index lengthens the draw-to-draw chain: many rules 3 ns slower); every kind of step through
+// the same draws and a single test whether to go on (a third fewer mispredictions in
+// callgrind, 13 more instructions: no gain); halo rows 512 bytes apart, a shift instead of a
+// multiply in the site's address (no gain); whether a flip's target is drawn as a word bit
+// too (no gain); the kind words with lists of swaps only (lattice gas 1.4 to 2.7 ns slower).
 // The acceptance cache has 1024 entries: with 128, 22% of the lookups missed on the lattice gas
 // and 16% on the many-rule system, with 1024 1.2% and 1.8% (0.5 and 0.3 ns per attempt).
 // The trial write of the plain energy function is replaced by substituting the trial type at the
@@ -188,6 +205,12 @@ inline int facilitationCount(const ModelArrays& m, const int v[8], int facPixel)
     return cnt;
 }
 
+/// How much a neighbour of type u adds to a facilitation count of facPixel: 1 for u = facPixel
+/// plus 1 where u is in use and masquerades as facPixel.
+int facilitationWeight(int u, int facPixel, int numTypes, const int masqueradeAs[]) {
+    return (u == facPixel) + (u < numTypes && masqueradeAs[u] == facPixel);
+}
+
 /// The exponential evaluated and neighbours counted at every attempt.
 struct DirectWeights {
     /// min(1, exp(-dE)), 1 where it is not a number.
@@ -215,7 +238,7 @@ struct CachedWeights {
             }
             return facilitationCount(m, v, facPixel);
         }
-        const int8_t* weight = s.facilitationWeight[facPixel + 1];
+        const int* weight = s.facilitationWeight[facPixel + 1];
         int cnt = 0;
         for (int n = 0; n < 8; ++n) {
             cnt += weight[typeOf(n)];
@@ -560,11 +583,14 @@ inline long attemptInStretches(long attempts, Ran0::Stream& ran, const std::atom
         if (state != nullptr && state->load(std::memory_order_relaxed) != runningState) {
             return c;
         }
-        const long stretchEnd = std::min(attempts, c + kStretch);
+        const long stretch = std::min(attempts - c, kStretch);
         ran.reserve(kDraws * kStretch);
-        for (; c < stretchEnd; ++c) {
+        // Counted down: one count for the loop, which the compiler holds in memory, instead of
+        // a position and an end (3 instructions an attempt fewer).
+        for (long left = stretch; left > 0; --left) {
             attempt();
         }
+        c += stretch;
     }
     return attempts;
 }
@@ -628,8 +654,9 @@ template <class Weights>
 inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
                      const FlipPlan::Listed& rule, const TypeBits& types, HaloLattice& halo,
                      const Weights& weights, Ran0::Stream& ran) {
-    const double y = ran.next();
-    if (!(rule.parameter > y)) {
+    // p > y as the raw draw against p's threshold: a coin toss, and the integer comparison
+    // settles it sooner than the conversion to a deviate would.
+    if (ran.nextRaw() >= rule.parameterThreshold) {
         return;
     }
     const double u = ran.next();
@@ -666,7 +693,8 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
-/// stores the halo back.
+/// stores the halo back. kKindsInWords: the plan's kindsInWords().
+template <bool kKindsInWords>
 [[gnu::noinline]] long haloSweep(const ModelArrays& arrays, int iMax, int jMax,
                                  SweepScratch& scratch, Ran0& source, const std::atomic<int>* state,
                                  int runningState) {
@@ -699,11 +727,11 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
         const FlipPlan::Listed& listed = plan.listed(t, k);
         const int r = listed.rule;
         const FlipPlan::Step& flip = listed.step;
-        if (flip.swap) {
+        if (kKindsInWords ? plan.swapAt(t, k) : flip.swap) {
             haloSwap(m, iMax, jMax, i, j, listed, types, halo, weights, ran);
             return;
         }
-        if (flip.threshold == nullptr) {
+        if (!(kKindsInWords ? plan.directAt(t, k) : flip.threshold != nullptr)) {
             const int target = plannedTarget(flip, m.numTypes, ran);
             const double p = listed.parameter;
             const uint32_t rawX = ran.nextRaw();
@@ -712,13 +740,14 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
             // The tests that can settle the flip before its energies, each a coin toss on a
             // system of many rules, decide one branch instead of one each: q = p w exceeds x
             // only where p does (the raw draw is below p's threshold), a flip to the site's own
-            // type changes nothing, and the facilitation count (counted whatever FacNum is: any
-            // count meets one of 0 or less) must reach FacNum. Each is the sign of a
+            // type changes nothing, and the facilitation count (0 where FacNum is 0 or less,
+            // which any count meets) must reach FacNum. Each is the sign of a
             // difference, since the compiler splits a conjunction of comparisons into branches.
             const int64_t belowP = static_cast<int64_t>(rawX) - listed.parameterThreshold;
-            const int facCount = weights.facilitation(m, listed.facPixel, [site](int n) {
-                return site[HaloLattice::kNeighbourOffset[n]];
-            });
+            int facCount = 0;
+            for (int n = 0; n < 8; ++n) {
+                facCount += listed.facilitationWeights[site[HaloLattice::kNeighbourOffset[n]]];
+            }
             const int64_t shortOfFacNum = static_cast<int64_t>(facCount) - listed.facNum;
             const int64_t sameType = -static_cast<int64_t>(target ^ t);
             if (((belowP & ~shortOfFacNum & sameType) >> 63) == 0) {
@@ -744,13 +773,12 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
 }
 
 /// Per facilitation type P (-1..9) and neighbour type u: how much a neighbour of type u adds to
-/// the count, 1 for u = P plus 1 if u masquerades as P.
+/// the count.
 void prepareFacilitationWeights(SweepScratch& s, const ModelArrays& m) {
     for (int p = -1; p < MaxPixelTypes; ++p) {
         for (int u = 0; u < MaxPixelTypes; ++u) {
-            const bool inUse = u < m.numTypes;
             s.facilitationWeight[p + 1][u] =
-                static_cast<int8_t>((u == p) + (inUse && m.siteMasqueradeAs[u] == p));
+                facilitationWeight(u, p, m.numTypes, m.siteMasqueradeAs);
         }
     }
 }
@@ -932,6 +960,7 @@ void FlipPlan::rebuild() {
     const Inputs& in = inputs_;
     directFlipsOnly_ = in.noSelfNeighbours == 1;
     oneRuleEach_ = true;
+    kindsInWords_ = false;
     for (int t = 0; t < MaxPixelTypes; ++t) {
         const int count = in.accessibleRulesCount[t];
         bool enabled = count > 0;
@@ -989,21 +1018,55 @@ void FlipPlan::rebuild() {
             step.keyShare = share;
         }
     }
+    // The weights of each FacPixel value that a listed rule counts, found by value.
+    int counted[MaxRules];
+    int countedValues = 0;
+    const auto weightsOf = [&](int facPixel) {
+        int c = 0;
+        while (c < countedValues && counted[c] != facPixel) {
+            ++c;
+        }
+        if (c == countedValues) {
+            counted[countedValues++] = facPixel;
+            for (int u = 0; u < MaxPixelTypes; ++u) {
+                facilitationWeights_[c][u] =
+                    facilitationWeight(u, facPixel, in.numTypes, in.siteMasqueradeAs);
+            }
+        }
+        return facilitationWeights_[c];
+    };
+    // The words pay only where the kinds of step are mixed, so that a branch on the kind can
+    // mispredict (the lattice gas, all swaps, ran 1.4 to 2.7 ns an attempt slower with them).
+    bool fitWords = true;
+    bool kindSeen[3] = {};  // a swap, a flip with a direct table, another flip
     for (int t = 0; t < in.numTypes; ++t) {
+        constexpr int kWordBits = 64;
+        fitWords = fitWords && in.accessibleRulesCount[t] <= kWordBits;
+        swapPositions_[t] = 0;
+        directPositions_[t] = 0;
         for (int k = 0; k < in.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
             const int r = in.accessibleRules[t][k];
             const Step& step = step_[t][r];
             directFlipsOnly_ = directFlipsOnly_ && step.threshold != nullptr;
-            listed_[t][k] = Listed{step,
-                                   r,
-                                   in.ruleParameter[r],
-                                   acceptanceThreshold(in.ruleParameter[r]),
-                                   in.ruleFacNumAndType[r][0],
-                                   in.ruleFacNumAndType[r][1],
-                                   in.ruleEndPoints[r][1],
-                                   in.ruleIgnoreEnergy[r] == 1};
+            const bool direct = step.threshold != nullptr;
+            kindSeen[step.swap ? 0 : direct ? 1 : 2] = true;
+            if (k < kWordBits) {
+                swapPositions_[t] |= static_cast<uint64_t>(step.swap) << k;
+                directPositions_[t] |= static_cast<uint64_t>(direct) << k;
+            }
+            const int facNum = in.ruleFacNumAndType[r][0];
+            listed_[t][k] =
+                Listed{step,
+                       r,
+                       in.ruleParameter[r],
+                       acceptanceThreshold(in.ruleParameter[r]),
+                       facNum,
+                       facNum > 0 ? weightsOf(in.ruleFacNumAndType[r][1]) : noFacilitationWeights_,
+                       in.ruleEndPoints[r][1],
+                       in.ruleIgnoreEnergy[r] == 1};
         }
     }
+    kindsInWords_ = fitWords && kindSeen[0] + kindSeen[1] + kindSeen[2] > 1;
 }
 
 uint32_t FlipPlan::acceptanceThreshold(double q) {
@@ -1138,7 +1201,8 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
             const auto sweep = plan.oneRuleEach() ? directFlipSweep<true> : directFlipSweep<false>;
             made = sweep(arrays, iMax, jMax, plan, scratch.halo, ran, state, runningState);
         } else {
-            made = haloSweep(arrays, iMax, jMax, scratch, ran, state, runningState);
+            const auto sweep = plan.kindsInWords() ? haloSweep<true> : haloSweep<false>;
+            made = sweep(arrays, iMax, jMax, scratch, ran, state, runningState);
         }
         scratch.halo.store(arrays.lattice);
         return made;

@@ -151,11 +151,20 @@ public:
         double parameter = 0.0;
         uint32_t parameterThreshold = 0;  ///< acceptanceThreshold(parameter)
         int facNum = 0;
-        int facPixel = 0;
+        /// Per neighbour type, its part of the facilitation count (zeros where FacNum <= 0).
+        const int* facilitationWeights = nullptr;
         int partnerType = 0;  ///< a swap's partner type B
         bool ignoreEnergy = false;
     };
     const Listed& listed(int t, int k) const { return listed_[t][k]; }
+    /// Whether the kind of step at each list position is a bit of a word per type (swapAt,
+    /// directAt), read by the site's type alone while the position is drawn, so that a branch
+    /// on the kind does not wait for the list entry: where the lists mix kinds of step and no
+    /// type has more than 64 positions.
+    bool kindsInWords() const { return kindsInWords_; }
+    bool swapAt(int t, int k) const { return ((swapPositions_[t] >> k) & 1U) != 0; }
+    /// Whether list position k of type t holds a flip with a direct table.
+    bool directAt(int t, int k) const { return ((directPositions_[t] >> k) & 1U) != 0; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
     static uint32_t acceptanceThreshold(double q);
     /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
@@ -188,7 +197,13 @@ private:
     Listed listed_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
+    /// The facilitation weights of each FacPixel value that a listed rule counts (one value per
+    /// rule at most), and a row of zeros.
+    int facilitationWeights_[MaxRules][MaxPixelTypes] = {};
+    int noFacilitationWeights_[MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
+    bool kindsInWords_ = false;
+    uint64_t swapPositions_[MaxPixelTypes] = {}, directPositions_[MaxPixelTypes] = {};
 };
 
 /// to[j] = from[j] for j < n, from ints 0..255 to bytes: sixteen at a time where SSE2 is there,
@@ -249,7 +264,8 @@ struct SweepScratch {
     AcceptanceCache cache;
     FlipPlan flipPlan;
     HaloLattice halo;
-    int8_t facilitationWeight[MaxPixelTypes + 1][MaxPixelTypes] = {};  // [FacPixel + 1][type]
+    /// [FacPixel + 1][type]; ints, so that each neighbour's weight is added straight from memory.
+    int facilitationWeight[MaxPixelTypes + 1][MaxPixelTypes] = {};
 };
 
 /// One sweep: iMax x jMax + 1 attempts at sites drawn from `ran` (first index, then second), each

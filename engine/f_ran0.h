@@ -169,16 +169,18 @@ public:
             const uint32_t fresh = next_[-31] + next_[-3];
             *next_ = fresh;
             next_ += static_cast<int>(take);
-            // Selected by masks: with conditional expressions the compiler may branch on take.
-            const uint32_t takeValue = 0U - static_cast<uint32_t>(take);
-            const uintptr_t takePointer = 0U - static_cast<uintptr_t>(take);
-            const auto pick = [takePointer](Slot* taken, Slot* kept) {
+            // Selected by a mask: with conditional expressions the compiler may branch on take.
+            const uintptr_t takeMask = 0U - static_cast<uintptr_t>(take);
+            const auto pick = [takeMask](Slot* taken, Slot* kept) {
                 const auto a = reinterpret_cast<uintptr_t>(taken);
                 const auto b = reinterpret_cast<uintptr_t>(kept);
-                return reinterpret_cast<Slot*>(b ^ ((a ^ b) & takePointer));
+                return reinterpret_cast<Slot*>(b ^ ((a ^ b) & takeMask));
             };
-            entry->value = value ^ (((fresh >> 1) ^ value) & takeValue);
-            entry->next = pick(entryFor(source_.table_, fresh >> 1), next);
+            // A value not taken is written to the unused slot 0 instead of the entry: one
+            // selection of the place instead of one of each field.
+            Slot* const written = pick(entry, source_.table_);
+            written->value = fresh >> 1;
+            written->next = entryFor(source_.table_, fresh >> 1);
             selected_ = pick(next, entry);
             return value;
         }
@@ -208,10 +210,12 @@ public:
 
 private:
     /// The entry that a raw value y selects next, &table[1 + floor(97 * y / 2^31)], exact in
-    /// integers, with the scaling by the entry's size folded into the shift.
+    /// integers, with the scaling by the entry's size folded into the shift. The factor
+    /// 97 * 2^24, its 2^24 shifted out again, makes the compiler multiply once instead of
+    /// building 97 y from a shift and two adds.
     static Slot* entryFor(Slot* table, uint32_t y) {
         static_assert(sizeof(Slot) == 16);
-        const uint64_t offset = ((UINT64_C(97) * y) >> 27) & ~UINT64_C(15);
+        const uint64_t offset = (((UINT64_C(97) << 24) * y) >> 51) & ~UINT64_C(15);
         return reinterpret_cast<Slot*>(reinterpret_cast<char*>(table + 1) + offset);
     }
 
@@ -230,8 +234,9 @@ private:
 
     unsigned seed_ = kSeed;
     int iff_ = 0;
-    Slot table_[kTableSize + 1] = {};  // the shuffle table, slots 1..97; slot 0 unused
-    Slot* selected_ = nullptr;         // the entry that the next draw comes from
+    /// The shuffle table, slots 1..97; slot 0 takes the writes of draws not taken (nextRawIf).
+    Slot table_[kTableSize + 1] = {};
+    Slot* selected_ = nullptr;  // the entry that the next draw comes from
     GlibcRand rand_;
     /// A stream's buffer of the generator's values: the 32 before them, then the values made.
     /// Scratch: not copied, and meaningless while no stream exists.

@@ -222,6 +222,38 @@ TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
     }
 }
 
+// Lists of more than 64 positions, whose kinds of step do not fit a word of bits per type: swaps,
+// flips with direct tables and flips to random types on both sides of position 64.
+TEST(LongListsTest, ListsOfMoreThan64PositionsMatchLiteral) {
+    auto model = std::make_unique<ModelProbe>();
+    model->initializeLatticeModel(3, 16, 16);
+    setTestPersistences(*model);
+    const auto add = [&model](int type, int a, int b, double parameter) {
+        model->makeNewRule("rule", type, a, b);
+        const int r = model->getNumRules() - 1;
+        model->setRuleParam(r, parameter);
+        return r;
+    };
+    model->setInteractionParams(add(RuleInteraction, 0, 1, 0.6), 0.6);
+    model->setInteractionParams(add(RuleInteraction, 1, 2, -0.4), -0.4);
+    // In turn: two reversible flips between any types (each two positions in every list, to a
+    // random type), a swap with any or one partner type, a flip of any type to a fixed one.
+    for (int k = 0; model->getNumRules() < MaxRules; ++k) {
+        const double parameter = 0.2 + 0.15 * (k % 5);
+        if (k % 4 < 2) {
+            add(RuleReversibleFlip, -1, -1, parameter);
+        } else if (k % 4 == 2) {
+            add(RuleSwap, -1, k % 3 == 0 ? -1 : k % 3, parameter);
+        } else {
+            const int r = add(RuleIrreversibleFlip, -1, k % 3, parameter);
+            model->setRuleFacNum(r, k % 2);
+            model->setRuleFacPixel(r, 1);
+        }
+    }
+    ASSERT_GT(model->getAccessibleRuleCount(0), 64);
+    expectSweepsMatchLiteral(*model, 25, "lists of more than 64 positions");
+}
+
 // The flip plan's integer acceptance: a raw draw below the threshold of q exactly when the
 // deviate raw / 2^31 is below q, as the flip compares them.
 TEST(AcceptanceThreshold, RawBelowThresholdExactlyWhenDeviateBelowQ) {

@@ -203,10 +203,7 @@ TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
         model->initializeLatticeModel(3, iMax, jMax);
         setTestPersistences(*model);
         const auto add = [&model](int type, int a, int b, double parameter) {
-            model->makeNewRule("rule", type, a, b);
-            const int r = model->getNumRules() - 1;
-            model->setRuleParam(r, parameter);
-            return r;
+            return samples::addRule(*model, type, a, b, parameter);
         };
         // Type 0: forty positions, one enabled. Type 2: seven positions, none enabled.
         for (int r = 0; r < 40; ++r) {
@@ -215,7 +212,7 @@ TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
         for (int r = 0; r < 7; ++r) {
             model->setRuleDisabled(add(RuleIrreversibleFlip, 2, 0, 0.6), 1);
         }
-        model->setInteractionParams(add(RuleInteraction, 1, 2, 0.4), 0.4);
+        samples::addInteraction(*model, 1, 2, 0.4);
         add(RuleIrreversibleFlip, 1, 2, 0.05);
         add(RuleSwap, 1, -1, 0.8);
         expectSweepsMatchLiteral(*model, 25, "mostly disabled lists " + shapeName(iMax, jMax));
@@ -229,13 +226,10 @@ TEST(LongListsTest, ListsOfMoreThan64PositionsMatchLiteral) {
     model->initializeLatticeModel(3, 16, 16);
     setTestPersistences(*model);
     const auto add = [&model](int type, int a, int b, double parameter) {
-        model->makeNewRule("rule", type, a, b);
-        const int r = model->getNumRules() - 1;
-        model->setRuleParam(r, parameter);
-        return r;
+        return samples::addRule(*model, type, a, b, parameter);
     };
-    model->setInteractionParams(add(RuleInteraction, 0, 1, 0.6), 0.6);
-    model->setInteractionParams(add(RuleInteraction, 1, 2, -0.4), -0.4);
+    samples::addInteraction(*model, 0, 1, 0.6);
+    samples::addInteraction(*model, 1, 2, -0.4);
     // In turn: two reversible flips between any types (each two positions in every list, to a
     // random type), a swap with any or one partner type, a flip of any type to a fixed one.
     for (int k = 0; model->getNumRules() < MaxRules; ++k) {

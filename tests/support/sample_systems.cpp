@@ -2,9 +2,6 @@
 
 namespace quorlith::samples {
 
-namespace {
-
-/// Appends an interaction rule and writes its constant, as the panel and the file reader do.
 void addInteraction(LatticeModel& m, int a, int b, double constant) {
     m.makeNewRule("interaction", RuleInteraction, a, b);
     const int r = m.getNumRules() - 1;
@@ -18,8 +15,6 @@ int addRule(LatticeModel& m, int type, int a, int b, double parameter) {
     m.setRuleParam(r, parameter);
     return r;
 }
-
-}  // namespace
 
 void buildIsing(LatticeModel& m, int side) {
     m.initializeLatticeModel(2, side, side);

@@ -9,6 +9,12 @@
 
 namespace quorlith::samples {
 
+/// Appends an interaction rule between a and b and writes its constant, as the panel and the
+/// file reader do.
+void addInteraction(LatticeModel& model, int a, int b, double constant);
+/// Appends a rule of `type` between a and b with its parameter; returns its index.
+int addRule(LatticeModel& model, int type, int a, int b, double parameter);
+
 /// Two types, a reversible flip between them and ferromagnetic interaction rules.
 void buildIsing(LatticeModel& model, int side);
 /// Vacancies, mobile particles that swap with any neighbour and attract, and immobile walls.

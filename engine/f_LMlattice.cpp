@@ -1191,7 +1191,6 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
                  const std::atomic<int>* state, int runningState) {
     FlipPlan& plan = scratch.flipPlan;
     plan.prepare(arrays, iMax, jMax);
-    prepareFacilitationWeights(scratch, arrays);
     // The direct-flip loop needs at least 2 x 2 sites (directFlipsOnly says so), the other
     // halo sweep at least 3 x 3.
     if (plan.directFlipsOnly() || (iMax >= 3 && jMax >= 3)) {
@@ -1207,7 +1206,10 @@ long fModelSweep(const ModelArrays& arrays, int iMax, int jMax, Ran0& ran, Sweep
         scratch.halo.store(arrays.lattice);
         return made;
     }
+    // Only this loop counts facilitation through the scratch's table: the halo loops read the
+    // weights that the plan keeps in each list entry.
     prepareForShape(scratch, iMax, jMax);
+    prepareFacilitationWeights(scratch, arrays);
     const TableNeighbours neighbours{scratch};
     const CachedWeights weights{scratch};
     // A local copy: the compiler then knows that lattice writes leave these pointers alone.

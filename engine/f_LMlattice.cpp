@@ -226,22 +226,13 @@ struct CachedWeights {
     SweepScratch& s;
     double acceptance(double dE) const { return s.cache.weight(dE); }
     int facilitation(const ModelArrays& m, const int v[8], int facPixel) const {
-        return facilitation(m, facPixel, [v](int n) { return v[n]; });
-    }
-    /// The same count, neighbour n's type given by typeOf(n).
-    template <class TypeOf>
-    int facilitation(const ModelArrays& m, int facPixel, TypeOf typeOf) const {
         if (facPixel < -1 || facPixel >= MaxPixelTypes) [[unlikely]] {
-            int v[8];
-            for (int n = 0; n < 8; ++n) {
-                v[n] = typeOf(n);
-            }
             return facilitationCount(m, v, facPixel);
         }
         const int* weight = s.facilitationWeight[facPixel + 1];
         int cnt = 0;
         for (int n = 0; n < 8; ++n) {
-            cnt += weight[typeOf(n)];
+            cnt += weight[v[n]];
         }
         return cnt;
     }

@@ -105,7 +105,7 @@
 // pointer (the compiler's address arithmetic then cost 14 more instructions an attempt).
 // A copy of the literal algorithm in the tests checks all of this over long runs.
 
-#include "f_LMlattice.h"
+#include "engine/f_LMlattice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "f_ran0.h"
+#include "engine/f_ran0.h"
 
 namespace quorlith {
 

@@ -1,4 +1,4 @@
-#include "f_ran0.h"
+#include "engine/f_ran0.h"
 
 namespace quorlith {
 

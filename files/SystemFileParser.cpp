@@ -1,9 +1,9 @@
-#include "SystemFileParser.h"
+#include "files/SystemFileParser.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "LineReaders.h"
+#include "files/LineReaders.h"
 #include "engine/f_LMlattice.h"
 
 namespace quorlith {

@@ -1,9 +1,9 @@
-#include "SystemFileReader.h"
+#include "files/SystemFileReader.h"
 
 #include <fstream>
 #include <optional>
 
-#include "SystemFileParser.h"
+#include "files/SystemFileParser.h"
 #include "engine/f_LMlattice.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"

@@ -17,7 +17,7 @@
 // per value and sweep in the same order as here, and every reader of the history would have to
 // apply the pending sweeps first.
 
-#include "HistoryFade.h"
+#include "model/HistoryFade.h"
 
 #include <bit>
 #include <cstddef>

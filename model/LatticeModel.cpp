@@ -1,4 +1,4 @@
-#include "LatticeModel.h"
+#include "model/LatticeModel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "HistoryFade.h"
-#include "Log.h"
+#include "model/HistoryFade.h"
+#include "model/Log.h"
 
 namespace quorlith {
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <thread>
 
-#include "Precondition.h"
-#include "SiteCensus.h"
+#include "model/Precondition.h"
+#include "model/SiteCensus.h"
 #include "engine/f_LMlattice.h"
 
 namespace quorlith {

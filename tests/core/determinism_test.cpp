@@ -16,9 +16,9 @@
 
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "literal_engine.h"
-#include "model_probe.h"
-#include "sample_systems.h"
+#include "tests/core/literal_engine.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/HistoryFade.h"
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
 
 namespace quorlith::testing {
 namespace {

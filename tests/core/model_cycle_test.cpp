@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
 
 namespace quorlith::testing {
 namespace {

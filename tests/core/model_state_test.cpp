@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
 
 namespace quorlith::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <ostream>
 
-#include "model_probe.h"
-#include "sample_systems.h"
-#include "wait_for.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/sample_systems.h"
+#include "tests/core/wait_for.h"
 
 namespace quorlith::testing {
 namespace {

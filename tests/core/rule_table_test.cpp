@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
 
 namespace quorlith::testing {
 namespace {

@@ -25,9 +25,9 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "model/Log.h"
-#include "model_probe.h"
-#include "sample_systems.h"
-#include "wait_for.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/sample_systems.h"
+#include "tests/core/wait_for.h"
 
 namespace quorlith::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
 
 namespace quorlith::testing {
 namespace {

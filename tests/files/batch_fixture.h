@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "file_test_support.h"
+#include "tests/files/file_test_support.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "batch/LatticePictures.h"
-#include "batch_fixture.h"
+#include "tests/files/batch_fixture.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "picture/LatticeImage.h"
-#include "png_reading.h"
+#include "tests/support/png_reading.h"
 
 namespace quorlith::testing {
 namespace {

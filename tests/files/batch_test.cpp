@@ -20,12 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
-#include "batch_fixture.h"
-#include "file_test_support.h"
+#include "tests/files/batch_fixture.h"
+#include "tests/files/file_test_support.h"
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 namespace {

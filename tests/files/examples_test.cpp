@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
-#include "file_test_support.h"
+#include "tests/files/file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_LMlattice.h"
-#include "file_test_support.h"
+#include "tests/files/file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ui/DoubleSlider.h"
 #include "view/GraphicalPlot.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace quorlith::testing {
 namespace {

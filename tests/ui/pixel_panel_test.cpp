@@ -16,7 +16,7 @@
 
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace quorlith::testing {
 namespace {

@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "file_test_support.h"
+#include "tests/files/file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace quorlith::testing {
 namespace {

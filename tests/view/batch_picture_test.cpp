@@ -15,7 +15,7 @@
 
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
-#include "view_probe.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {

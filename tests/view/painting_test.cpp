@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "view_probe.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {

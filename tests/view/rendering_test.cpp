@@ -12,8 +12,8 @@
 #include <ostream>
 #include <random>
 
-#include "rectangle_reference.h"
-#include "view_probe.h"
+#include "tests/picture/rectangle_reference.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {

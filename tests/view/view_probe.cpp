@@ -1,4 +1,4 @@
-#include "view_probe.h"
+#include "tests/view/view_probe.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -10,7 +10,7 @@
 
 #include <climits>
 
-#include "view_probe.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {

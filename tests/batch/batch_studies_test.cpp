@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/LatticePictures.h"
-#include "tests/files/batch_fixture.h"
+#include "tests/batch/batch_fixture.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "picture/LatticeImage.h"

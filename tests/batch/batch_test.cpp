@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
-#include "tests/files/batch_fixture.h"
+#include "tests/batch/batch_fixture.h"
 #include "tests/files/file_test_support.h"
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"

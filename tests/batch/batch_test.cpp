@@ -20,12 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
-#include "tests/batch/batch_fixture.h"
-#include "tests/files/file_test_support.h"
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
+#include "tests/batch/batch_fixture.h"
+#include "tests/files/file_test_support.h"
 #include "tests/support/sample_systems.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -111,8 +112,6 @@ private:
     int out_ = -1;
     std::string pending_;
 };
-
-constexpr auto kPatience = std::chrono::seconds(20);
 
 TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
     // About 0.2 s of sweeps between two lines here; held in a buffer, the first lines would come

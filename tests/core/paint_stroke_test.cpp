@@ -9,7 +9,7 @@
 
 #include "tests/core/model_probe.h"
 #include "tests/support/sample_systems.h"
-#include "tests/core/wait_for.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -128,11 +128,11 @@ std::unique_ptr<ModelProbe> runningWithPauseWhilePaint() {
 // the loop runs on through the stroke.
 TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
     auto m = runningWithPauseWhilePaint();
-    ASSERT_TRUE(waitFor([&] { return m->redraws() > 3; }));
+    ASSERT_TRUE(waitUntil([&] { return m->redraws() > 3; }));
 
     m->beginPaintStroke(5.0, 5.0);
     EXPECT_EQ(m->getState(), ModelStatePaintPause);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
     const int paused = m->redraws();
     m->continuePaintStroke(15.0, 5.0);
     EXPECT_EQ(m->redraws(), paused + 1);  // the paint's own redraw, no sweep
@@ -140,14 +140,14 @@ TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
 
     m->endPaintStroke();
     EXPECT_EQ(m->getState(), ModelStateRunning);
-    ASSERT_TRUE(waitFor([&] { return m->redraws() > paused + 5; }));
+    ASSERT_TRUE(waitUntil([&] { return m->redraws() > paused + 5; }));
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
 
     m->setPauseWhilePaint(0);
     m->beginPaintStroke(25.0, 5.0);
     EXPECT_EQ(m->getState(), ModelStateRunning);
     const int during = m->redraws();
-    ASSERT_TRUE(waitFor([&] { return m->redraws() > during + 5; }));
+    ASSERT_TRUE(waitUntil([&] { return m->redraws() > during + 5; }));
     m->endPaintStroke();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     m->stopLatticeModel();
@@ -164,7 +164,7 @@ TEST(PaintStrokeTest, ASecondPressDuringAStrokeStillResumesTheRunAtItsEnd) {
     m->endPaintStroke();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     const int resumed = m->redraws();
-    EXPECT_TRUE(waitFor([&] { return m->redraws() > resumed + 3; }));
+    EXPECT_TRUE(waitUntil([&] { return m->redraws() > resumed + 3; }));
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
 }
 
@@ -181,17 +181,17 @@ TEST(FullScreenKeysTest, KeysActOnlyInFullScreen) {
     m->setFullScreen(1);
     m->spaceKeyPressed();
     EXPECT_EQ(m->getState(), ModelStateRunning);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 1; }));
     m->spaceKeyPressed();
     EXPECT_EQ(m->getState(), ModelStateReady);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
 
     m->spaceKeyPressed();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     EXPECT_TRUE(m->escapeKeyPressed());
     EXPECT_EQ(m->getState(), ModelStateReady);
     EXPECT_EQ(m->getFullScreen(), 0);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
 
     m->spaceKeyPressed();  // out of full screen again: ignored
     EXPECT_EQ(m->getState(), ModelStateReady);

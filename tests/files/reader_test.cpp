@@ -2,21 +2,20 @@
 
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "engine/f_LMlattice.h"
-#include "tests/files/file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
+#include "tests/files/file_test_support.h"
 #include "tests/support/sample_systems.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -229,10 +228,7 @@ TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
     for (int round = 0; round < 3; ++round) {
         const int before = redraws.load();
         model->runLatticeModel();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (redraws.load() == before && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntil([&] { return redraws.load() != before; });
         ASSERT_EQ(model->activeRunLoops(), 1) << "the first sweep is done, its pause under way";
         ASSERT_TRUE(openSystemFile(dir / "we.quorlith", *model).opened);
         EXPECT_EQ(model->activeRunLoops(), 0) << "the loop has returned, its pause cut short";

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 #include "tests/support/sample_systems.h"
 #include "tests/support/wait_until.h"
 
@@ -17,7 +18,7 @@ namespace {
 // A 10 x 4 lattice of three types drawn 100 wide and 100 high: cells of 10, the lattice shown
 // two and a half times upward.
 std::unique_ptr<ModelProbe> drawnLattice() {
-    auto m = std::make_unique<ModelProbe>();
+    auto m = heapModel<ModelProbe>();
     m->initializeLatticeModel(3, 10, 4);
     m->setDrawGeometry(100.0, 100.0);
     m->setPaintbrushColor(2);
@@ -89,13 +90,13 @@ TEST(PaintStrokeTest, ADragPaintsEachSiteItEntersOnceAndARevisitedSiteAgain) {
 }
 
 TEST(PaintStrokeTest, NothingHappensWithoutALatticeOrBeforeTheFirstDraw) {
-    auto empty = std::make_unique<ModelProbe>();
+    auto empty = heapModel<ModelProbe>();
     empty->setDrawGeometry(100.0, 100.0);
     empty->beginPaintStroke(5.0, 5.0);
     EXPECT_EQ(empty->getPainting(), 0);
     EXPECT_EQ(empty->redraws(), 0);
 
-    auto undrawn = std::make_unique<ModelProbe>();
+    auto undrawn = heapModel<ModelProbe>();
     undrawn->initializeLatticeModel(2, 4, 4);
     undrawn->setPaintbrushColor(1);
     const int before = undrawn->redraws();
@@ -115,8 +116,7 @@ TEST(PaintStrokeTest, PauseWhilePaintLeavesAReadyModelReadyWithNoLoop) {
 
 // An Ising system drawn with cells of 10, running at full speed with pause-while-paint on.
 std::unique_ptr<ModelProbe> runningWithPauseWhilePaint() {
-    auto m = std::make_unique<ModelProbe>();
-    samples::buildIsing(*m, 32);
+    auto m = heapModel<ModelProbe>(samples::buildIsing, 32);
     m->setDrawGeometry(320.0, 320.0);
     m->setSimulationSpeed(INT_MAX);
     m->setPauseWhilePaint(1);
@@ -169,8 +169,7 @@ TEST(PaintStrokeTest, ASecondPressDuringAStrokeStillResumesTheRunAtItsEnd) {
 }
 
 TEST(FullScreenKeysTest, KeysActOnlyInFullScreen) {
-    auto m = std::make_unique<ModelProbe>();
-    samples::buildIsing(*m, 16);
+    auto m = heapModel<ModelProbe>(samples::buildIsing, 16);
     m->setSimulationSpeed(INT_MAX);
 
     m->spaceKeyPressed();

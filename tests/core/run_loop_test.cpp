@@ -26,6 +26,7 @@
 #include "files/SystemFileWriter.h"
 #include "model/Log.h"
 #include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 #include "tests/support/sample_systems.h"
 #include "tests/support/wait_until.h"
 
@@ -49,8 +50,7 @@ private:
 };
 
 std::unique_ptr<CountingModel> built(void (*build)(LatticeModel&, int), int side, int speed) {
-    auto m = std::make_unique<CountingModel>();
-    build(*m, side);
+    auto m = heapModel<CountingModel>(build, side);
     m->built();
     m->setSimulationSpeed(speed);
     return m;
@@ -105,7 +105,7 @@ TEST(RunLoopTest, StopDuringASweepEndsItEarly) {
     // Without rules every update attempt draws exactly two values, its site's indices, so the
     // draws tell how many attempts the loop made: a whole number of sweeps unless one ended
     // early. Stop lands in a sweep in most rounds, since the loop spends most of its time there.
-    auto m = std::make_unique<CountingModel>();
+    auto m = heapModel<CountingModel>();
     m->initializeLatticeModel(1, 254, 254);
     m->setSimulationSpeed(INT_MAX);
     const long attemptsPerSweep = 254 * 254 + 1;
@@ -205,7 +205,7 @@ TEST(RunLoopTest, AUiCallerWaitingAtTheEndOfASweepGetsInBeforeTheNext) {
     // on at full speed. The caller must get in before the loop's next sweep. It is woken on the
     // loop's processor at the lowest priority, so that it gets in only if the loop lets it: a
     // woken caller on another core, or one that preempts the loop, often wins by itself.
-    auto m = std::make_unique<CountingModel>();
+    auto m = heapModel<CountingModel>();
     m->initializeLatticeModel(1, 128, 128);
     m->setPixelPersistence(0, 1.0);
     m->reinitHistory(0);
@@ -275,7 +275,7 @@ protected:
 };
 
 TEST(RunLoopTest, AThreadThatCannotStartLeavesTheModelReadyToRunAgain) {
-    auto m = std::make_unique<FailingStartModel>();
+    auto m = heapModel<FailingStartModel>();
     samples::buildIsing(*m, 16);
     m->built();
     m->setSimulationSpeed(INT_MAX);
@@ -348,13 +348,13 @@ TEST(RunLoopTest, OperationsBesideTheRunningLoop) {
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     std::filesystem::remove(saved);
-    auto reopened = std::make_unique<LatticeModel>();
+    auto reopened = heapModel();
     ASSERT_TRUE(readSystemText(text, *reopened).opened);
     EXPECT_EQ(writeSystemText(*reopened).text, text);
 }
 
 TEST(RunLoopTest, ANoRuleSystemRunsWithoutChanging) {
-    auto m = std::make_unique<CountingModel>();
+    auto m = heapModel<CountingModel>();
     m->initializeLatticeModel(3, 16, 16);
     m->built();
     int before[16][16];

@@ -20,6 +20,7 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "tests/files/file_test_support.h"
+#include "tests/support/heap_model.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SystemFilesTest, OpeningShowsTheFileSizesInThePanel) {
-    const auto built = std::make_unique<LatticeModel>();
+    const auto built = heapModel();
     built->initializeLatticeModel(4, 3, 5);
     built->makeNewRule("r", RuleSwap, 0, 1);
     ASSERT_TRUE(saveSystemFile(*built, dir_ / "small.quorlith").saved);
@@ -262,7 +263,7 @@ TEST_F(SystemFilesTest, ASaveDuringARunHoldsTheLatticeOfOneMoment) {
     c().sliderSimulationSpeed->setDoubleValue(c().sliderSimulationSpeed->maxValue());
     c().sliderSimulationSpeedChanged();
     click(c().buttonRunModel);
-    const auto opened = std::make_unique<LatticeModel>();
+    const auto opened = heapModel();
     for (int k = 0; k < 5; ++k) {
         const int64_t sweeps = model().getSweepCount();
         ASSERT_TRUE(processEventsUntil([&] { return model().getSweepCount() > sweeps; }));

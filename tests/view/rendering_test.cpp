@@ -196,7 +196,7 @@ TEST(RedrawTest, TheRunLoopRedrawsTheViewAndAViewGoneWhileRunningGetsNoRedraw) {
     drawnPicture(*view);
     const int64_t frames = view->framesDrawn();
     view->runLatticeModel();
-    EXPECT_TRUE(waitUntil([&] { return view->framesDrawn() >= frames + 5; }));
+    EXPECT_TRUE(processEventsUntil([&] { return view->framesDrawn() >= frames + 5; }));
     // Redraw requests are still queued when the view goes; they must find nothing.
     view.reset();
     QCoreApplication::processEvents();

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "files/SystemFileWriter.h"
-#include "tests/files/file_test_support.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 #include "tests/support/sample_systems.h"
 

@@ -24,7 +24,7 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "tests/batch/batch_fixture.h"
-#include "tests/files/file_test_support.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 #include "tests/support/sample_systems.h"
 #include "tests/support/wait_until.h"

@@ -11,7 +11,7 @@
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "tests/files/file_test_support.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 
 namespace quorlith::testing {

@@ -12,7 +12,7 @@
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "tests/files/file_test_support.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 
 namespace quorlith::testing {

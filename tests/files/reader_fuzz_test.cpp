@@ -10,7 +10,7 @@
 #include "engine/f_LMlattice.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "tests/files/file_test_support.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 #include "tests/support/sample_systems.h"
 

@@ -19,7 +19,7 @@
 
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "tests/files/file_test_support.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/ColorSwatchButton.h"

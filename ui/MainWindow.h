@@ -7,18 +7,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "view/ViewMargins.h"
+
 namespace quorlith {
 
 class GraphicalLatticeModelGL;
 class MainViewController;
 
-/// Width of the control column at the window's right edge, in points; the view keeps clear of it.
-constexpr int ControlColumnWidth = 545;
-/// Height of the control strip at the window's bottom edge, in points.
-constexpr int ControlStripHeight = 205;
-/// The view's other margins: 11 at the left, 29 at the top.
-constexpr int ViewLeftMargin = 11;
-constexpr int ViewTopMargin = 29;
+/// Width of the control column at the window's right edge, in points: the view's right margin.
+constexpr int ControlColumnWidth = ViewRightMargin;
+/// Height of the control strip at the window's bottom edge, in points: the view's bottom margin.
+constexpr int ControlStripHeight = ViewBottomMargin;
 /// Smallest side the window leaves the view: even at the coarsest resolution (4 sites across 502
 /// points, 125.5 points a cell) a lattice of at least 2 x 2 fits.
 constexpr int MinViewSide = 252;

@@ -38,8 +38,10 @@ public:
 
     // ==== Start-up (ui/MainViewController.cpp) ====
 
-    /// Start-up, once the outlets are connected: the stepper and its text show 2, the resolution
-    /// text shows the resolution slider's value, and the model gets the speed slider's speed.
+    /// Puts the panel in its state before the first lattice and starts the refresh timers: the
+    /// stepper and its text show 2, the resolution text shows the resolution slider's value, and
+    /// the model gets the speed slider's speed. The window calls it once, at the end of its
+    /// constructor, when every outlet is set and every action connected.
     void awakeFromNib();
     /// Brings the panel into its working state once a lattice exists (after the first
     /// initialisation or the opening of a system file): lists rebuilt with position 0 selected;
@@ -83,7 +85,7 @@ public slots:
     void sliderSimulationSpeedChanged();
     void buttonRunLatticeModelAction();
     void buttonStopLatticeModelAction();
-    /// (The outlet holds the plain name, so the action carries the usual suffix.)
+    /// Gives the model the check box's state as its pause-while-painting flag.
     void checkPauseWhilePaintChanged();
     void listPaintTypeChanged();
     /// Shows the panel stopped (Escape always leaves the simulation stopped) and the view full

@@ -1,8 +1,10 @@
 #pragma once
 // The main window as the interface description: the lattice view on the left, the setup and run
 // controls in a strip below it, the pixel type panel, the rule inspector and the new-rule form in a
-// column on the right. It makes every control with its title, range, initial value, enabled state,
-// tooltip and accessible name, connects them to the controller, and starts the controller.
+// column on the right, with the densities below them. Each panel is built by a file of its own in
+// ui/window/ (Panels.h): every control with its title, range, initial value, enabled state,
+// tooltip and accessible name, connected to the controller. The window assembles the panels, sets
+// the tab order, and starts the controller.
 
 #include <QPointer>
 #include <QWidget>
@@ -42,14 +44,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildSetupStrip();
-    void buildPixelPanel(QWidget* box);
-    void buildRuleInspector(QWidget* box);
-    void buildNewRuleForm(QWidget* box);
-    void buildDensityPlot(QWidget* box);
+    /// The pixel type panel and the rule inspector side by side, the new-rule form and the
+    /// densities below them.
     void buildControlColumn();
-    void connectActions();
-    void setInitialStates();
     void setTabOrder();
 
     QPointer<GraphicalLatticeModelGL> view_;  // a child, but its own window while full screen

@@ -1,9 +1,6 @@
 #include "model/LatticeModel.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -44,11 +41,7 @@ void LatticeModel::shutdownRunLoop() {
     std::thread finished;
     {
         const std::lock_guard<std::mutex> control(loopControl_);
-        {
-            const std::lock_guard<std::mutex> pause(pauseMutex_);
-            quit_.store(true);
-        }
-        pauseWake_.notify_all();
+        pause_.changeAndWake([this] { quit_.store(true); });
         finished = std::move(runThread_);
     }
     if (finished.joinable()) {
@@ -63,19 +56,14 @@ void LatticeModel::endRunLoopAndWait() {
         if (varMyState.load() == ModelStateRunning) {
             varMyState.store(ModelStateReady);
         }
-        {
-            const std::lock_guard<std::mutex> pause(pauseMutex_);
-            cutPause_.store(true);
-        }
-        pauseWake_.notify_all();
+        pause_.setCutShort(true);
         finished = std::move(runThread_);
     }
     if (finished.joinable()) {
         finished.join();
     }
     // Only the UI thread starts loops, and it is here: no loop can pause before this is cleared.
-    const std::lock_guard<std::mutex> pause(pauseMutex_);
-    cutPause_.store(false);
+    pause_.setCutShort(false);
 }
 
 void LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
@@ -822,11 +810,7 @@ void LatticeModel::sweepOnceWithoutHistory() {
 }
 
 void LatticeModel::setSimulationSpeed(int s) {
-    {
-        const std::lock_guard<std::mutex> pause(pauseMutex_);
-        varDelayAfterCycle.store(s);
-    }
-    pauseWake_.notify_all();
+    pause_.changeAndWake([this, s] { varDelayAfterCycle.store(s); });
 }
 
 void LatticeModel::stopLatticeModel() {
@@ -866,100 +850,6 @@ std::thread LatticeModel::startLoopThread(std::function<void()> body) {
     return std::thread(std::move(body));
 }
 
-int64_t LatticeModel::pauseBound(int s) {
-    const int64_t speed = s < 1 ? 1 : s;
-    return (INT64_C(10000000000) / speed) ^ 10;
-}
-
-int64_t LatticeModel::countedSpin(int64_t iterations) const {
-    // The pause as it ran before it became a wait: `iterations` turns of the loop, each reading
-    // the quit flag and the speed, a change of speed taking the new bound. Returns the turns made.
-    int speed = varDelayAfterCycle.load(std::memory_order_relaxed);
-    int64_t bound = iterations - 1;
-    for (int64_t k = 0; k <= bound; ++k) {
-        if (quit_.load(std::memory_order_relaxed)) {
-            return k;
-        }
-        const int now = varDelayAfterCycle.load(std::memory_order_relaxed);
-        if (now != speed) {
-            speed = now;
-            bound = pauseBound(speed);
-        }
-    }
-    return bound + 1;
-}
-
-namespace {
-
-// Nanoseconds one turn of the counted spin takes on this processor, once measured (0 before).
-std::atomic<double> spinTurnNs{0.0};
-
-}  // namespace
-
-int64_t LatticeModel::spinToCalibrate() {
-    // The first pause of the process long enough to tell is spun for real, for up to 300 ms, in
-    // short timed runs; the fastest run gives the rate (a processor raises its clock only after
-    // some time of work, and preemption only slows a run). Stops as the spin would: at the end
-    // of the pause (its bound read afresh), at quit, or when the pause is cut short.
-    constexpr int64_t kRun = int64_t{1} << 16;  // 30-200 us here, about 1 ms instrumented
-    constexpr auto kBudget = std::chrono::milliseconds(300);
-    const auto begin = std::chrono::steady_clock::now();
-    double best = std::numeric_limits<double>::infinity();
-    int64_t spun = 0;
-    while (std::chrono::steady_clock::now() - begin < kBudget) {
-        const int64_t left = pauseBound(varDelayAfterCycle.load()) + 1 - spun;
-        if (quit_.load() || cutPause_.load() || left <= 0) {
-            return -1;
-        }
-        const int64_t run = std::min(kRun, left);
-        const auto start = std::chrono::steady_clock::now();
-        const int64_t made = countedSpin(run);
-        const std::chrono::duration<double, std::nano> took =
-            std::chrono::steady_clock::now() - start;
-        spun += made;
-        if (made == kRun) {
-            best = std::min(best, took.count() / static_cast<double>(made));
-        }
-    }
-    if (std::isfinite(best)) {
-        spinTurnNs.store(best);
-    }
-    return spun;
-}
-
-void LatticeModel::pauseAfterSweep() {
-    // Stands for a counted spin of pauseBound(s) + 1 turns, the only throttle of the simulation,
-    // without occupying a core: a timed wait for as long as the turns not yet spun would take.
-    // The speed is watched throughout, as the spin read it at every turn: a change moves the end
-    // to where the spin with the new bound would have stopped, which may be now.
-    int64_t spun = 0;
-    if (spinTurnNs.load() <= 0.0) {
-        spun = spinToCalibrate();
-        if (spun < 0) {
-            return;
-        }
-    }
-    // A rough rate if even 300 ms of spinning gave no whole run (only under heavy load).
-    const double turnNs = spinTurnNs.load() > 0.0 ? spinTurnNs.load() : 1.0;
-    const auto from = std::chrono::steady_clock::now();
-    std::unique_lock<std::mutex> hold(pauseMutex_);
-    for (;;) {
-        const int speed = varDelayAfterCycle.load();
-        const int64_t left = pauseBound(speed) + 1 - spun;
-        const auto end = from + std::chrono::nanoseconds(static_cast<int64_t>(
-                                    static_cast<double>(std::max<int64_t>(left, 0)) * turnNs));
-        if (std::chrono::steady_clock::now() >= end) {
-            return;  // at full speed: no wait, no system call
-        }
-        const bool woken = pauseWake_.wait_until(hold, end, [&] {
-            return quit_.load() || cutPause_.load() || varDelayAfterCycle.load() != speed;
-        });
-        if (!woken || quit_.load() || cutPause_.load()) {
-            return;
-        }
-    }
-}
-
 void LatticeModel::runLoop() {
     const int before = activeLoops_.fetch_add(1);
     int peak = peakLoops_.load();
@@ -978,7 +868,7 @@ void LatticeModel::runLoop() {
         sweepAndUpdateHistory(true);
         mutex_.unlock();
         requestRedraw();
-        pauseAfterSweep();
+        pause_.afterSweep();
     }
 }
 

@@ -11,15 +11,14 @@
 // - A waiting UI caller is let in between two sweeps (uiWaiters_), so it waits one sweep at most.
 // - loopControl_ decides "loop exits" and "loop starts" together: at most one loop ever runs.
 // - quit_ ends the loop and its pause at once; the thread is joined before the model dies.
-// - The pause is a timed wait on pauseWake_ (under pauseMutex_), woken by quit, by a speed change
-//   and by rebuildWithoutRunLoop.
+// - The pause after a sweep (pause_, PostSweepPause.h) is a timed wait, woken by quit, by a speed
+//   change and by rebuildWithoutRunLoop, each made through pause_.changeAndWake.
 //
 // Bad calls: an index or value outside what the operation accepts is a precondition (see
 // Precondition.h): a debug build stops with a message, a release build changes nothing and reads
 // 0 (or -1 for a missing list entry).
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,9 +26,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/f_LMlattice.h"
+#include "model/PostSweepPause.h"
 #include "model/Precondition.h"
 #include "model/SiteCensus.h"
-#include "engine/f_LMlattice.h"
 
 namespace quorlith {
 
@@ -259,7 +259,7 @@ protected:
     int waitingUiCallers() const { return uiWaiters_.load(); }
 
     /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
-    static int64_t pauseBound(int s);
+    static int64_t pauseBound(int s) { return PostSweepPause::bound(s); }
 
     // ---- The data model. Every field but the two atomics is guarded by mutex_. ----
     double varMyWidth = 0.0;
@@ -380,12 +380,6 @@ private:
     void sweepAndUpdateHistory(bool stoppable);
     void updateHistory();
     void runLoop();
-    void pauseAfterSweep();
-    /// The counted spin that the pause's length stands for; returns the turns made.
-    int64_t countedSpin(int64_t iterations) const;
-    /// Spins the start of the process's first long pause to time the spin; the turns spun, or
-    /// -1 when the pause ended meanwhile.
-    int64_t spinToCalibrate();
     void lockForSweep();
     /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
     void endRunLoopAndWait();
@@ -398,9 +392,7 @@ private:
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
     std::atomic<bool> quit_{false};
-    std::mutex pauseMutex_;                 // taken to change what ends a pause, then notified
-    std::condition_variable pauseWake_;     // wakes the pause: quit, speed change, cutPause_
-    std::atomic<bool> cutPause_{false};     // changed under pauseMutex_
+    PostSweepPause pause_{varDelayAfterCycle, quit_};
     std::atomic<bool> redrawsHeld_{false};  // while rebuildWithoutRunLoop builds
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_

@@ -25,9 +25,9 @@ namespace {
 constexpr int MinResolution = 4;
 constexpr int InitialResolution = 100;
 
-/// Speed slider. The pause after a sweep at speed s lasts about 1e10 / s counts (some 0.9 s at
-/// speed 5 on a 2 GHz core, nothing left at 1e9); the scale is logarithmic so that every decade
-/// of speed gets the same travel.
+/// Speed slider. The pause after a sweep at speed s lasts as long as a spin of about 1e10 / s
+/// turns (docs/run-loop-performance.md has durations), nothing left at 1e9; the scale is
+/// logarithmic so that every decade of speed gets the same travel.
 constexpr double MinSpeed = 5.0;
 constexpr double MaxSpeed = 1e9;
 constexpr double InitialSpeed = 100.0;

@@ -1,6 +1,8 @@
 #pragma once
 // The one model object: lattice, pixel types, rule table with the accessible-rule lists, the live
 // and backup interaction matrices, the mobile history, and the run loop on its own thread.
+// Implemented in LatticeModel.cpp, the rule table in RuleTable.cpp; the pause after each sweep is
+// PostSweepPause's.
 //
 // Threads and shared state (the only rules that make sharing safe):
 // - varMyState and varDelayAfterCycle are atomics, read afresh at every check of the run loop.

@@ -15,9 +15,15 @@ LatticeModel::UiLock::UiLock(const LatticeModel& model) : model_(model) {
     model_.uiWaiters_.fetch_add(1);
     model_.mutex_.lock();
     model_.uiWaiters_.fetch_sub(1);
+    if (model_.uiLockDepth_++ == 0) {
+        model_.uiLockHolder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
 }
 
 LatticeModel::UiLock::~UiLock() {
+    if (--model_.uiLockDepth_ == 0) {
+        model_.uiLockHolder_.store(std::thread::id{}, std::memory_order_relaxed);
+    }
     model_.mutex_.unlock();
 }
 
@@ -67,6 +73,11 @@ void LatticeModel::endRunLoopAndWait() {
 }
 
 void LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
+    // Checked whether or not a loop runs now: with one, waiting for it under the lock deadlocks.
+    if (!precondition(!heldByCallingThread(),
+                      "the calling thread holds no UiLock (the run loop needs the lock to end)")) {
+        return;
+    }
     endRunLoopAndWait();
     {
         const UiLock hold(*this);

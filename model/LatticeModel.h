@@ -78,7 +78,8 @@ public:
     /// calls `build` with the model's lock held throughout, so that no sweep ever sees a system
     /// half built. Redraw requests made inside `build` are dropped and one follows at the end.
     /// The state is ModelStateReady unless `build` changes it; a later runLatticeModel starts a
-    /// new loop. UI thread, holding no UiLock (the loop needs the lock to finish its sweep).
+    /// new loop. UI thread, holding no UiLock: the loop needs the lock to finish its sweep, so a
+    /// caller holding one is a broken precondition (refused in a release build, nothing built).
     void rebuildWithoutRunLoop(const std::function<void()>& build);
     /// Appends a pixel type with default properties and random colour; none beyond MaxPixelTypes.
     void addPixelType();
@@ -385,7 +386,16 @@ private:
     void lockForSweep();
     /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
     void endRunLoopAndWait();
+    /// Whether the calling thread holds mutex_ through a UiLock. Any thread.
+    bool heldByCallingThread() const {
+        return uiLockHolder_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
+    // Who holds mutex_ through UiLocks, and how deeply (it is recursive). Only the holder writes
+    // them, so any thread may compare the holder with its own id: it can match only if that
+    // thread wrote it.
+    mutable std::atomic<std::thread::id> uiLockHolder_{};
+    mutable int uiLockDepth_ = 0;  // guarded by mutex_
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
     SweepScratch scratch_;

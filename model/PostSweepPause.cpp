@@ -57,8 +57,8 @@ void PostSweepPause::setCutShort(bool cut) {
 int64_t PostSweepPause::countedSpin(int64_t turns) const {
     int speed = speed_.load(std::memory_order_relaxed);
     int64_t last = turns - 1;
-    int64_t k = 0;
-    for (; k <= last; ++k) {
+    int64_t turnsMade = 0;
+    for (; turnsMade <= last; ++turnsMade) {
         if (quit_.load(std::memory_order_relaxed)) {
             break;
         }
@@ -70,7 +70,7 @@ int64_t PostSweepPause::countedSpin(int64_t turns) const {
             last = bound(speed);
         }
     }
-    return k;
+    return turnsMade;
 }
 
 int64_t PostSweepPause::spinToCalibrate() {

@@ -189,10 +189,10 @@ void GraphicalLatticeModelGL::applyWindowLayout() {
     }
     // Qt's window height leaves out the title bar, which the top margin counts (none under Xvfb).
     const int titleBar = std::max(0, win->geometry().top() - win->frameGeometry().top());
-    const int top = std::max(0, TopMargin - titleBar);
-    const int viewWidth = std::max(0, win->width() - LeftMargin - RightMargin);
-    const int viewHeight = std::max(0, win->height() - top - BottomMargin);
-    const QPoint origin = parentWidget()->mapFrom(win, QPoint(LeftMargin, top));
+    const int top = std::max(0, ViewTopMargin - titleBar);
+    const int viewWidth = std::max(0, win->width() - ViewLeftMargin - ViewRightMargin);
+    const int viewHeight = std::max(0, win->height() - top - ViewBottomMargin);
+    const QPoint origin = parentWidget()->mapFrom(win, QPoint(ViewLeftMargin, top));
     setGeometry(QRect(origin, QSize(viewWidth, viewHeight)));
 }
 

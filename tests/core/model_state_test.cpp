@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/SystemFileReader.h"
+#include "files/SystemFileWriter.h"
 #include "tests/core/model_probe.h"
 #include "tests/support/heap_model.h"
 
@@ -220,6 +223,52 @@ TEST(ModelPreconditionDeathTest, BadCallsStopADebugBuildAndChangeNothingInReleas
         EXPECT_DEBUG_DEATH(bad.call(m), std::string("precondition of .*") + bad.operation)
             << bad.label;
         EXPECT_TRUE(guarded.image() == before) << bad.label << " changed a byte";
+    }
+}
+
+/// The text of a system that differs from the 2-type, 8 x 8 one the test below starts with.
+std::string threeTypeSystemText() {
+    const auto other = std::make_unique<LatticeModel>();
+    other->initializeLatticeModel(3, 4, 4);
+    return writeSystemText(*other).text;
+}
+
+/// Ways to rebuild the system with the run loop ended, each made while the calling thread holds
+/// the model's lock: with a loop running, ending it under the lock can wait forever for the
+/// loop's next sweep.
+struct LockedRebuild {
+    const char* label;
+    bool loopRunning;
+    void (*call)(ModelProbe& m);
+};
+
+const LockedRebuild kLockedRebuilds[] = {
+    {"RebuildWithoutLoop", false,
+     [](ModelProbe& m) { m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); }); }},
+    {"RebuildWithLoopRunning", true,
+     [](ModelProbe& m) { m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); }); }},
+    {"OpenWithLoopRunning", true, [](ModelProbe& m) { readSystemText(threeTypeSystemText(), m); }},
+};
+
+TEST(ModelPreconditionDeathTest, RebuildingWhileHoldingTheLockStopsADebugBuildAndBuildsNothing) {
+    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
+    m.initializeLatticeModel(2, 8, 8);
+    m.setSimulationSpeed(INT_MAX);  // no pause: the loop is always sweeping or at the lock
+    for (const LockedRebuild& rebuild : kLockedRebuilds) {
+        EXPECT_DEBUG_DEATH(
+            {
+                if (rebuild.loopRunning) {
+                    m.runLatticeModel();  // in the death test's own process
+                }
+                const LatticeModel::UiLock hold(m);
+                rebuild.call(m);
+            },
+            "precondition of .*rebuildWithoutRunLoop")
+            << rebuild.label;
+        m.stopLatticeModel();
+        EXPECT_EQ(m.getNumPixelTypes(), 2) << rebuild.label << " rebuilt the system";
+        EXPECT_EQ(m.getIMax(), 8) << rebuild.label << " rebuilt the lattice";
     }
 }
 

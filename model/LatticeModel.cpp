@@ -72,11 +72,11 @@ void LatticeModel::endRunLoopAndWait() {
     pause_.setCutShort(false);
 }
 
-void LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
+bool LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
     // Checked whether or not a loop runs now: with one, waiting for it under the lock deadlocks.
     if (!precondition(!heldByCallingThread(),
                       "the calling thread holds no UiLock (the run loop needs the lock to end)")) {
-        return;
+        return false;
     }
     endRunLoopAndWait();
     {
@@ -86,6 +86,7 @@ void LatticeModel::rebuildWithoutRunLoop(const std::function<void()>& build) {
         redrawsHeld_.store(false);
     }
     requestRedraw();
+    return true;
 }
 
 // ---- Lattice and system creation ----

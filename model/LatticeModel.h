@@ -80,7 +80,8 @@ public:
     /// The state is ModelStateReady unless `build` changes it; a later runLatticeModel starts a
     /// new loop. UI thread, holding no UiLock: the loop needs the lock to finish its sweep, so a
     /// caller holding one is a broken precondition (refused in a release build, nothing built).
-    void rebuildWithoutRunLoop(const std::function<void()>& build);
+    /// Returns whether `build` was called.
+    [[nodiscard]] bool rebuildWithoutRunLoop(const std::function<void()>& build);
     /// Appends a pixel type with default properties and random colour; none beyond MaxPixelTypes.
     void addPixelType();
 

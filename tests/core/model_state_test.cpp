@@ -239,15 +239,19 @@ std::string threeTypeSystemText() {
 struct LockedRebuild {
     const char* label;
     bool loopRunning;
-    void (*call)(ModelProbe& m);
+    bool (*call)(ModelProbe& m);  ///< whether it reports the system rebuilt or opened
 };
 
 const LockedRebuild kLockedRebuilds[] = {
     {"RebuildWithoutLoop", false,
-     [](ModelProbe& m) { m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); }); }},
+     [](ModelProbe& m) {
+         return m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); });
+     }},
     {"RebuildWithLoopRunning", true,
-     [](ModelProbe& m) { m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); }); }},
-    {"OpenWithLoopRunning", true, [](ModelProbe& m) { readSystemText(threeTypeSystemText(), m); }},
+     [](ModelProbe& m) {
+         return m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); });
+     }},
+    {"OpenWithLoopRunning", true, [](ModelProbe& m) { return readSystemText(threeTypeSystemText(), m).opened; }},
 };
 
 TEST(ModelPreconditionDeathTest, RebuildingWhileHoldingTheLockStopsADebugBuildAndBuildsNothing) {
@@ -256,16 +260,18 @@ TEST(ModelPreconditionDeathTest, RebuildingWhileHoldingTheLockStopsADebugBuildAn
     m.initializeLatticeModel(2, 8, 8);
     m.setSimulationSpeed(INT_MAX);  // no pause: the loop is always sweeping or at the lock
     for (const LockedRebuild& rebuild : kLockedRebuilds) {
+        bool reportedDone = false;
         EXPECT_DEBUG_DEATH(
             {
                 if (rebuild.loopRunning) {
                     m.runLatticeModel();  // in the death test's own process
                 }
                 const LatticeModel::UiLock hold(m);
-                rebuild.call(m);
+                reportedDone = rebuild.call(m);
             },
             "precondition of .*rebuildWithoutRunLoop")
             << rebuild.label;
+        EXPECT_FALSE(reportedDone) << rebuild.label << " reported success";
         m.stopLatticeModel();
         EXPECT_EQ(m.getNumPixelTypes(), 2) << rebuild.label << " rebuilt the system";
         EXPECT_EQ(m.getIMax(), 8) << rebuild.label << " rebuilt the lattice";

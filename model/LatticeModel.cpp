@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/ModelSweep.h"
+#include "engine/SweepScratch.h"
 #include "model/HistoryFade.h"
 #include "model/Log.h"
 
@@ -34,7 +36,7 @@ void LatticeModel::lockForSweep() {
 
 // ---- Creation and teardown ----
 
-LatticeModel::LatticeModel() = default;
+LatticeModel::LatticeModel() : scratch_(std::make_unique<SweepScratch>()) {}
 
 LatticeModel::~LatticeModel() {
     shutdownRunLoop();
@@ -795,7 +797,7 @@ ModelArrays LatticeModel::engineArrays() {
 }
 
 void LatticeModel::sweepLattice(bool stoppable) {
-    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_,
+    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), *scratch_,
                 stoppable ? &varMyState : nullptr, ModelStateRunning);
 }
 

@@ -22,16 +22,19 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <source_location>
 #include <string>
 #include <thread>
 
+#include "engine/f_LMlattice.h"
 #include "model/Precondition.h"
 #include "model/SiteCensus.h"
-#include "engine/f_LMlattice.h"
 
 namespace quorlith {
+
+struct SweepScratch;
 
 constexpr int ModelStateNone = 0;
 constexpr int ModelStateReady = 1;
@@ -392,7 +395,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
-    SweepScratch scratch_;
+    std::unique_ptr<SweepScratch> scratch_;  // the sweep's caches, kept out of this header
 
     std::mutex loopControl_;
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit

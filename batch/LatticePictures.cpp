@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "batch/OutputTarget.h"
+#include "engine/ByteRows.h"
 #include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
 #include "model/HistoryFade.h"

@@ -7,15 +7,9 @@
 //   largest value does not depend on the order of comparison, and "a > b ? a : b" is exactly what
 //   MAXPD computes, NaN and signed zeros included;
 // - where the processor has AVX2, a kernel compiled for it alone is chosen at run time: half the
-//   instructions of the SSE2 one, with the same rounding, while the build stays portable. Ten
-//   types on 254 x 254, ns per site: 3.3 -> 2.0 faded back to back (BM_HistoryFade), 3.3-3.9 ->
-//   2.8-3.4 after each sweep, where the planes come from further away: there the fade is bound
-//   by its memory traffic (prefetching 64 to 512 values ahead made no difference).
-// Rejected, measured after each sweep of the ten types, ns per attempt: fading lazily, with the
-// lattice kept as a byte snapshot per sweep and 4, 8 or 16 sweeps applied in one pass, 3.2 ->
-// 2.3 at best (8 sweeps): the pass is then bound by its arithmetic, a multiply and a subtraction
-// per value and sweep in the same order as here, and every reader of the history would have to
-// apply the pending sweeps first.
+//   instructions of the SSE2 one, with the same rounding, while the build stays portable. After
+//   each sweep the fade is bound by its memory traffic rather than by its instructions.
+// What was measured, and the lazy and blocked fades that were rejected: docs/engine-performance.md.
 
 #include "model/HistoryFade.h"
 

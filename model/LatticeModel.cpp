@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/ModelSweep.h"
+#include "engine/SweepScratch.h"
 #include "model/HistoryFade.h"
 #include "model/Log.h"
 
@@ -37,7 +39,7 @@ void LatticeModel::lockForSweep() {
 
 // ---- Creation and teardown ----
 
-LatticeModel::LatticeModel() = default;
+LatticeModel::LatticeModel() : scratch_(std::make_unique<SweepScratch>()) {}
 
 LatticeModel::~LatticeModel() {
     shutdownRunLoop();
@@ -518,7 +520,7 @@ ModelArrays LatticeModel::engineArrays() {
 }
 
 void LatticeModel::sweepLattice(bool stoppable) {
-    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), scratch_,
+    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), *scratch_,
                 stoppable ? &varMyState : nullptr, ModelStateRunning);
 }
 

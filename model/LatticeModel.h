@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <source_location>
 #include <string>
@@ -34,6 +35,8 @@
 #include "model/SiteCensus.h"
 
 namespace quorlith {
+
+struct SweepScratch;
 
 constexpr int ModelStateNone = 0;
 constexpr int ModelStateReady = 1;
@@ -399,7 +402,7 @@ private:
     mutable int uiLockDepth_ = 0;  // guarded by mutex_
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
-    SweepScratch scratch_;
+    std::unique_ptr<SweepScratch> scratch_;  // the sweep's caches, kept out of this header
 
     std::mutex loopControl_;
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/FlipPlan.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "tests/core/literal_engine.h"

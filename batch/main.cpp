@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "batch/BatchOptions.h"
+#include "batch/CensusCsv.h"
 #include "batch/LatticePictures.h"
 #include "batch/OutputTarget.h"
 #include "batch/ProgressLine.h"
-#include "batch/CensusCsv.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/LineReaders.h"
 #include "engine/f_LMlattice.h"
+#include "files/LineReaders.h"
 
 namespace quorlith {
 namespace {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <optional>
 
-#include "files/SystemFileParser.h"
 #include "engine/f_LMlattice.h"
+#include "files/SystemFileParser.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
 

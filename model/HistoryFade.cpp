@@ -87,8 +87,8 @@ double fadePlaneScalar(double* history, int historyStride, const int* sites, int
 }
 
 #if defined(__SSE2__)
-double fadePlaneSse2(double* history, int historyStride, const int* sites, int siteStride,
-                     int iMax, int jMax, int t, double persistence) {
+double fadePlaneSse2(double* history, int historyStride, const int* sites, int siteStride, int iMax,
+                     int jMax, int t, double persistence) {
     const __m128d p = _mm_set1_pd(persistence);
     const __m128i type = _mm_set1_epi32(t);
     const __m128i minusOne = _mm_set1_epi64x(static_cast<int64_t>(kMinusOneBits));
@@ -126,8 +126,7 @@ double fadePlaneSse2(double* history, int historyStride, const int* sites, int s
 /// Four sites from h and site on: their types compared at once, each 32-bit mask widened to a
 /// double's 64; `max` takes the new values.
 __attribute__((target("avx2"))) inline void fadeFour(double* h, const int* site, __m256d p,
-                                                     __m128i type, __m256i minusOne,
-                                                     __m256d& max) {
+                                                     __m128i type, __m256i minusOne, __m256d& max) {
     const __m128i holds =
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(site)), type);
     const __m256d sub =
@@ -138,27 +137,27 @@ __attribute__((target("avx2"))) inline void fadeFour(double* h, const int* site,
 }
 
 __attribute__((target("avx2"))) double fadePlaneAvx2(double* history, int historyStride,
-                                                      const int* sites, int siteStride, int iMax,
-                                                      int jMax, int t, double persistence) {
+                                                     const int* sites, int siteStride, int iMax,
+                                                     int jMax, int t, double persistence) {
     const __m256d p = _mm256_set1_pd(persistence);
     const __m128i type = _mm_set1_epi32(t);
     const __m256i minusOne = _mm256_set1_epi64x(static_cast<int64_t>(kMinusOneBits));
     __m256d max0 = _mm256_setzero_pd();
     __m256d max1 = _mm256_setzero_pd();
+    const auto fadeRow = [&](double* h, const int* site, int n) __attribute__((target("avx2"))) {
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {  // two independent chains of maxima
+            fadeFour(h + j, site + j, p, type, minusOne, max0);
+            fadeFour(h + j + 4, site + j + 4, p, type, minusOne, max1);
+        }
+        if (j + 4 <= n) {
+            fadeFour(h + j, site + j, p, type, minusOne, max0);
+            j += 4;
+        }
+        return j;
+    };
     const double tails =
-        fadeRows(history, historyStride, sites, siteStride, iMax, jMax, t, persistence,
-                 [&](double* h, const int* site, int n) __attribute__((target("avx2"))) {
-                     int j = 0;
-                     for (; j + 8 <= n; j += 8) {  // two independent chains of maxima
-                         fadeFour(h + j, site + j, p, type, minusOne, max0);
-                         fadeFour(h + j + 4, site + j + 4, p, type, minusOne, max1);
-                     }
-                     if (j + 4 <= n) {
-                         fadeFour(h + j, site + j, p, type, minusOne, max0);
-                         j += 4;
-                     }
-                     return j;
-                 });
+        fadeRows(history, historyStride, sites, siteStride, iMax, jMax, t, persistence, fadeRow);
     double lanes[8];
     _mm256_storeu_pd(lanes, max0);
     _mm256_storeu_pd(lanes + 4, max1);

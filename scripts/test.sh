@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quorlith and runs every test: an optimised build with all tests (the window tests on a
-# virtual display), then ThreadSanitizer and AddressSanitizer+UBSan builds of the Qt-free
-# configuration that run every test it has. Installs what is missing first. Each stage prints
-# its time.
+# Builds Quorlith and runs every test: the format check, an optimised build with all tests (the
+# window tests on a virtual display), then ThreadSanitizer and AddressSanitizer+UBSan builds of
+# the Qt-free configuration that run every test it has. Installs what is missing first. Each
+# stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,6 +49,15 @@ start_display() {
     export DISPLAY=":$number"
     echo "== virtual display $DISPLAY"
 }
+
+# The sources as .clang-format lays them out: a drift fails here, before any build.
+echo "== format: clang-format over the sources"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+    find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+        xargs -0 clang-format --dry-run -Werror
+fi
 
 echo "== optimised build: all tests"
 time {

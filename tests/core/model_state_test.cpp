@@ -251,7 +251,8 @@ const LockedRebuild kLockedRebuilds[] = {
      [](ModelProbe& m) {
          return m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); });
      }},
-    {"OpenWithLoopRunning", true, [](ModelProbe& m) { return readSystemText(threeTypeSystemText(), m).opened; }},
+    {"OpenWithLoopRunning", true,
+     [](ModelProbe& m) { return readSystemText(threeTypeSystemText(), m).opened; }},
 };
 
 TEST(ModelPreconditionDeathTest, RebuildingWhileHoldingTheLockStopsADebugBuildAndBuildsNothing) {

@@ -11,8 +11,8 @@
 
 #include "picture/LatticeImage.h"
 #include "picture/PngFile.h"
-#include "tests/support/png_reading.h"
 #include "tests/picture/rectangle_reference.h"
+#include "tests/support/png_reading.h"
 
 namespace quorlith {
 namespace {

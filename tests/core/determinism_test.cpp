@@ -192,7 +192,7 @@ TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
 }
 
 // Lists whose positions are mostly or all disabled: every attempt at such a site goes on drawing
-// positions, many times over, in the middle of stretches of attempts whose draws the sweep
+// positions, many times over, in the middle of batches of attempts whose draws the sweep
 // reserved together; on a lattice with a halo and on one too narrow for it.
 TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
     for (const auto& [iMax, jMax] : {std::pair{16, 16}, std::pair{2, 5}}) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemOverrides.h"
+#include "batch/SystemOverrides.h"
 
 namespace quorlith::batch {
 

@@ -1,4 +1,4 @@
-#include "CensusCsv.h"
+#include "batch/CensusCsv.h"
 
 #include <charconv>
 

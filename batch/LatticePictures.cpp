@@ -1,9 +1,10 @@
-#include "LatticePictures.h"
+#include "batch/LatticePictures.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "OutputTarget.h"
+#include "batch/OutputTarget.h"
+#include "engine/ByteRows.h"
 #include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
 #include "model/HistoryFade.h"

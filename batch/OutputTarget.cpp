@@ -1,4 +1,4 @@
-#include "OutputTarget.h"
+#include "batch/OutputTarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "SystemOverrides.h"
+#include "batch/SystemOverrides.h"
 
 #include <charconv>
 #include <cmath>

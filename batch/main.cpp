@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "BatchOptions.h"
-#include "LatticePictures.h"
-#include "OutputTarget.h"
-#include "ProgressLine.h"
-#include "CensusCsv.h"
+#include "batch/BatchOptions.h"
+#include "batch/CensusCsv.h"
+#include "batch/LatticePictures.h"
+#include "batch/OutputTarget.h"
+#include "batch/ProgressLine.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/HistoryFade.h"
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace {
 

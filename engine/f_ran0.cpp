@@ -1,4 +1,6 @@
-#include "f_ran0.h"
+#include "engine/f_ran0.h"
+
+#include <cassert>
 
 namespace quorlith {
 
@@ -35,8 +37,10 @@ Ran0& Ran0::operator=(const Ran0& other) {
     if (this == &other) {
         return *this;
     }
+    // The stream would hand its place back over the state assigned here.
+    assert(!streamOpen_ && "Ran0: assigned to while a stream of it exists");
     seed_ = other.seed_;
-    iff_ = other.iff_;
+    isSetUp_ = other.isSetUp_;
     for (int k = 0; k <= kTableSize; ++k) {
         table_[k].value = other.table_[k].value;
         table_[k].next = other.table_[k].next == nullptr
@@ -49,7 +53,7 @@ Ran0& Ran0::operator=(const Ran0& other) {
 }
 
 void Ran0::setUp() {
-    iff_ = 1;
+    isSetUp_ = true;
     rand_ = GlibcRand(seed_);
     for (int k = 0; k < kTableSize; ++k) {
         rand_.next();

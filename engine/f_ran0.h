@@ -6,6 +6,7 @@
 // sequence is the same on every platform and a draw takes no lock. The process-wide source is not
 // thread-safe on its own: every caller holds the model's mutex (one model per process).
 
+#include <cassert>
 #include <cstdint>
 
 namespace quorlith {
@@ -115,9 +116,11 @@ public:
     /// Draws straight from the source need no room made for them (see Stream::reserve).
     void reserve(int /*draws*/) {}
 
-    /// The raw value that waited in the table (0..2^31-1).
+    /// The raw value that waited in the table (0..2^31-1). Not while a stream of this source
+    /// exists: the stream holds the shuffle's place and hands it back when it ends.
     uint32_t nextRaw() {
-        if (iff_ == 0) [[unlikely]] {
+        assert(!streamOpen_ && "Ran0: a draw from the source while a stream of it exists");
+        if (!isSetUp_) [[unlikely]] {
             setUp();
         }
         return shuffle(table_, selected_, static_cast<uint32_t>(rand_.next()));
@@ -126,13 +129,16 @@ public:
     /// The same draws as the source itself, for one hot loop. The shuffle's place and the
     /// generator's position are scalars that the compiler can keep in registers, and the
     /// generator makes its values into a straight buffer (r[k] = r[k-3] + r[k-31] without index
-    /// wrapping). Draws are unchecked: the loop reserves the most it can take before each step.
-    /// The position is handed back when the stream ends; nothing else may draw from the source
-    /// while a stream of it exists.
+    /// wrapping). The loop reserves the most it can take before each step; a draw checks that
+    /// it stays within the buffer only in builds with assertions. The position is handed back
+    /// when the stream ends; nothing else may draw from the source while a stream of it exists
+    /// (asserted, as is a second stream of the same source).
     class Stream : public RawDraws<Stream> {
     public:
         explicit Stream(Ran0& source) : source_(source) {
-            if (source.iff_ == 0) {
+            assert(!source.streamOpen_ && "Ran0::Stream: a second stream of the same source");
+            source.streamOpen_ = true;
+            if (!source.isSetUp_) {
                 source.setUp();
             }
             selected_ = source.selected_;
@@ -143,6 +149,7 @@ public:
         ~Stream() {
             source_.selected_ = selected_;
             source_.rand_.resume(next_ - GlibcRand::kHistory);
+            source_.streamOpen_ = false;
         }
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
@@ -150,8 +157,10 @@ public:
         /// The most draws that one reservation may make room for.
         static constexpr int kMostReserved = 256;
 
-        /// Makes room for `draws` (at most kMostReserved) draws, each by nextRaw or nextRawIf.
+        /// Makes room for `draws` (0..kMostReserved) draws, each by nextRaw or nextRawIf.
         void reserve(int draws) {
+            assert(draws >= 0 && draws <= kMostReserved &&
+                   "Ran0::Stream::reserve: more draws than one reservation may make room for");
             if (end_ - next_ < draws) [[unlikely]] {
                 restart();
             }
@@ -165,6 +174,7 @@ public:
             Slot* const entry = selected_;
             const uint32_t value = entry->value;
             Slot* const next = entry->next;
+            assert(next_ < end_ && "Ran0::Stream: a draw beyond the room reserved in its buffer");
             // Made in any case; a value not taken is made again, over it, by the next draw.
             const uint32_t fresh = next_[-31] + next_[-3];
             *next_ = fresh;
@@ -188,6 +198,7 @@ public:
     private:
         /// The generator's next value, 0..2^31-1.
         uint32_t make() {
+            assert(next_ < end_ && "Ran0::Stream: a draw beyond the room reserved in its buffer");
             const uint32_t value = next_[-31] + next_[-3];
             *next_++ = value;
             return value >> 1;
@@ -233,7 +244,9 @@ private:
     void setUp();
 
     unsigned seed_ = kSeed;
-    int iff_ = 0;
+    bool isSetUp_ = false;  // the table is filled; a fresh source fills it at its first draw
+    /// Whether a Stream of this source exists: then only the stream draws. Not copied.
+    bool streamOpen_ = false;
     /// The shuffle table, slots 1..97; slot 0 takes the writes of draws not taken (nextRawIf).
     Slot table_[kTableSize + 1] = {};
     Slot* selected_ = nullptr;  // the entry that the next draw comes from

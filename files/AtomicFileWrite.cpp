@@ -1,4 +1,4 @@
-#include "AtomicFileWrite.h"
+#include "files/AtomicFileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

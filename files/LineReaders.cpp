@@ -1,4 +1,4 @@
-#include "LineReaders.h"
+#include "files/LineReaders.h"
 
 #include <algorithm>
 #include <charconv>

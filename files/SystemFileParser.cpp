@@ -1,10 +1,10 @@
-#include "SystemFileParser.h"
+#include "files/SystemFileParser.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "LineReaders.h"
 #include "engine/f_LMlattice.h"
+#include "files/LineReaders.h"
 
 namespace quorlith {
 namespace {

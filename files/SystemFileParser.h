@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "SystemRecord.h"
+#include "files/SystemRecord.h"
 
 namespace quorlith {
 

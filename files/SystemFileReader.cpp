@@ -1,10 +1,10 @@
-#include "SystemFileReader.h"
+#include "files/SystemFileReader.h"
 
 #include <fstream>
 #include <optional>
 
-#include "SystemFileParser.h"
 #include "engine/f_LMlattice.h"
+#include "files/SystemFileParser.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
 
@@ -139,7 +139,10 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
     if (!parsed.fault.empty()) {
         return refuse("system file refused: " + parsed.fault, parsed.fault);
     }
-    model.rebuildWithoutRunLoop([&parsed, &model] { applyToModel(parsed.system, model); });
+    if (!model.rebuildWithoutRunLoop([&parsed, &model] { applyToModel(parsed.system, model); })) {
+        return refuse("system file not opened: the calling thread holds the model's lock",
+                      "the model is busy");
+    }
     ReadOutcome opened{true, {}, {}, ignoredTextWarning(parsed)};
     if (!opened.warning.empty()) {
         logLine(opened.warning);

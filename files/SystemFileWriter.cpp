@@ -1,11 +1,11 @@
-#include "SystemFileWriter.h"
+#include "files/SystemFileWriter.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "AtomicFileWrite.h"
-#include "SystemFileReader.h"
+#include "files/AtomicFileWrite.h"
+#include "files/SystemFileReader.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
 

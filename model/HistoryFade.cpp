@@ -7,17 +7,11 @@
 //   largest value does not depend on the order of comparison, and "a > b ? a : b" is exactly what
 //   MAXPD computes, NaN and signed zeros included;
 // - where the processor has AVX2, a kernel compiled for it alone is chosen at run time: half the
-//   instructions of the SSE2 one, with the same rounding, while the build stays portable. Ten
-//   types on 254 x 254, ns per site: 3.3 -> 2.0 faded back to back (BM_HistoryFade), 3.3-3.9 ->
-//   2.8-3.4 after each sweep, where the planes come from further away: there the fade is bound
-//   by its memory traffic (prefetching 64 to 512 values ahead made no difference).
-// Rejected, measured after each sweep of the ten types, ns per attempt: fading lazily, with the
-// lattice kept as a byte snapshot per sweep and 4, 8 or 16 sweeps applied in one pass, 3.2 ->
-// 2.3 at best (8 sweeps): the pass is then bound by its arithmetic, a multiply and a subtraction
-// per value and sweep in the same order as here, and every reader of the history would have to
-// apply the pending sweeps first.
+//   instructions of the SSE2 one, with the same rounding, while the build stays portable. After
+//   each sweep the fade is bound by its memory traffic rather than by its instructions.
+// What was measured, and the lazy and blocked fades that were rejected: docs/engine-performance.md.
 
-#include "HistoryFade.h"
+#include "model/HistoryFade.h"
 
 #include <bit>
 #include <cstddef>
@@ -93,8 +87,8 @@ double fadePlaneScalar(double* history, int historyStride, const int* sites, int
 }
 
 #if defined(__SSE2__)
-double fadePlaneSse2(double* history, int historyStride, const int* sites, int siteStride,
-                     int iMax, int jMax, int t, double persistence) {
+double fadePlaneSse2(double* history, int historyStride, const int* sites, int siteStride, int iMax,
+                     int jMax, int t, double persistence) {
     const __m128d p = _mm_set1_pd(persistence);
     const __m128i type = _mm_set1_epi32(t);
     const __m128i minusOne = _mm_set1_epi64x(static_cast<int64_t>(kMinusOneBits));
@@ -132,8 +126,7 @@ double fadePlaneSse2(double* history, int historyStride, const int* sites, int s
 /// Four sites from h and site on: their types compared at once, each 32-bit mask widened to a
 /// double's 64; `max` takes the new values.
 __attribute__((target("avx2"))) inline void fadeFour(double* h, const int* site, __m256d p,
-                                                     __m128i type, __m256i minusOne,
-                                                     __m256d& max) {
+                                                     __m128i type, __m256i minusOne, __m256d& max) {
     const __m128i holds =
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(site)), type);
     const __m256d sub =
@@ -144,27 +137,27 @@ __attribute__((target("avx2"))) inline void fadeFour(double* h, const int* site,
 }
 
 __attribute__((target("avx2"))) double fadePlaneAvx2(double* history, int historyStride,
-                                                      const int* sites, int siteStride, int iMax,
-                                                      int jMax, int t, double persistence) {
+                                                     const int* sites, int siteStride, int iMax,
+                                                     int jMax, int t, double persistence) {
     const __m256d p = _mm256_set1_pd(persistence);
     const __m128i type = _mm_set1_epi32(t);
     const __m256i minusOne = _mm256_set1_epi64x(static_cast<int64_t>(kMinusOneBits));
     __m256d max0 = _mm256_setzero_pd();
     __m256d max1 = _mm256_setzero_pd();
+    const auto fadeRow = [&](double* h, const int* site, int n) __attribute__((target("avx2"))) {
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {  // two independent chains of maxima
+            fadeFour(h + j, site + j, p, type, minusOne, max0);
+            fadeFour(h + j + 4, site + j + 4, p, type, minusOne, max1);
+        }
+        if (j + 4 <= n) {
+            fadeFour(h + j, site + j, p, type, minusOne, max0);
+            j += 4;
+        }
+        return j;
+    };
     const double tails =
-        fadeRows(history, historyStride, sites, siteStride, iMax, jMax, t, persistence,
-                 [&](double* h, const int* site, int n) __attribute__((target("avx2"))) {
-                     int j = 0;
-                     for (; j + 8 <= n; j += 8) {  // two independent chains of maxima
-                         fadeFour(h + j, site + j, p, type, minusOne, max0);
-                         fadeFour(h + j + 4, site + j + 4, p, type, minusOne, max1);
-                     }
-                     if (j + 4 <= n) {
-                         fadeFour(h + j, site + j, p, type, minusOne, max0);
-                         j += 4;
-                     }
-                     return j;
-                 });
+        fadeRows(history, historyStride, sites, siteStride, iMax, jMax, t, persistence, fadeRow);
     double lanes[8];
     _mm256_storeu_pd(lanes, max0);
     _mm256_storeu_pd(lanes + 4, max1);

@@ -1,6 +1,8 @@
 #pragma once
 // The one model object: lattice, pixel types, rule table with the accessible-rule lists, the live
 // and backup interaction matrices, the mobile history, and the run loop on its own thread.
+// Implemented in LatticeModel.cpp, the rule table in RuleTable.cpp; the pause after each sweep is
+// PostSweepPause's.
 //
 // Threads and shared state (the only rules that make sharing safe):
 // - varMyState and varDelayAfterCycle are atomics, read afresh at every check of the run loop.
@@ -11,27 +13,30 @@
 // - A waiting UI caller is let in between two sweeps (uiWaiters_), so it waits one sweep at most.
 // - loopControl_ decides "loop exits" and "loop starts" together: at most one loop ever runs.
 // - quit_ ends the loop and its pause at once; the thread is joined before the model dies.
-// - The pause is a timed wait on pauseWake_ (under pauseMutex_), woken by quit, by a speed change
-//   and by rebuildWithoutRunLoop.
+// - The pause after a sweep (pause_, PostSweepPause.h) is a timed wait, woken by quit, by a speed
+//   change and by rebuildWithoutRunLoop, each made through pause_.changeAndWake.
 //
 // Bad calls: an index or value outside what the operation accepts is a precondition (see
 // Precondition.h): a debug build stops with a message, a release build changes nothing and reads
 // 0 (or -1 for a missing list entry).
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <source_location>
 #include <string>
 #include <thread>
 
-#include "Precondition.h"
-#include "SiteCensus.h"
 #include "engine/f_LMlattice.h"
+#include "model/PostSweepPause.h"
+#include "model/Precondition.h"
+#include "model/SiteCensus.h"
 
 namespace quorlith {
+
+struct SweepScratch;
 
 constexpr int ModelStateNone = 0;
 constexpr int ModelStateReady = 1;
@@ -76,8 +81,10 @@ public:
     /// calls `build` with the model's lock held throughout, so that no sweep ever sees a system
     /// half built. Redraw requests made inside `build` are dropped and one follows at the end.
     /// The state is ModelStateReady unless `build` changes it; a later runLatticeModel starts a
-    /// new loop. UI thread, holding no UiLock (the loop needs the lock to finish its sweep).
-    void rebuildWithoutRunLoop(const std::function<void()>& build);
+    /// new loop. UI thread, holding no UiLock: the loop needs the lock to finish its sweep, so a
+    /// caller holding one is a broken precondition (refused in a release build, nothing built).
+    /// Returns whether `build` was called.
+    [[nodiscard]] bool rebuildWithoutRunLoop(const std::function<void()>& build);
     /// Appends a pixel type with default properties and random colour; none beyond MaxPixelTypes.
     void addPixelType();
 
@@ -259,7 +266,7 @@ protected:
     int waitingUiCallers() const { return uiWaiters_.load(); }
 
     /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
-    static int64_t pauseBound(int s);
+    static int64_t pauseBound(int s) { return PostSweepPause::bound(s); }
 
     // ---- The data model. Every field but the two atomics is guarded by mutex_. ----
     double varMyWidth = 0.0;
@@ -380,27 +387,28 @@ private:
     void sweepAndUpdateHistory(bool stoppable);
     void updateHistory();
     void runLoop();
-    void pauseAfterSweep();
-    /// The counted spin that the pause's length stands for; returns the turns made.
-    int64_t countedSpin(int64_t iterations) const;
-    /// Spins the start of the process's first long pause to time the spin; the turns spun, or
-    /// -1 when the pause ended meanwhile.
-    int64_t spinToCalibrate();
     void lockForSweep();
     /// Ends the loop (state ModelStateReady, pause cut short) and joins its thread.
     void endRunLoopAndWait();
+    /// Whether the calling thread holds mutex_ through a UiLock. Any thread.
+    bool heldByCallingThread() const {
+        return uiLockHolder_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
+    // Who holds mutex_ through UiLocks, and how deeply (it is recursive). Only the holder writes
+    // them, so any thread may compare the holder with its own id: it can match only if that
+    // thread wrote it.
+    mutable std::atomic<std::thread::id> uiLockHolder_{};
+    mutable int uiLockDepth_ = 0;  // guarded by mutex_
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
-    SweepScratch scratch_;
+    std::unique_ptr<SweepScratch> scratch_;  // the sweep's caches, kept out of this header
 
     std::mutex loopControl_;
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
     std::atomic<bool> quit_{false};
-    std::mutex pauseMutex_;                 // taken to change what ends a pause, then notified
-    std::condition_variable pauseWake_;     // wakes the pause: quit, speed change, cutPause_
-    std::atomic<bool> cutPause_{false};     // changed under pauseMutex_
+    PostSweepPause pause_{varDelayAfterCycle, quit_};
     std::atomic<bool> redrawsHeld_{false};  // while rebuildWithoutRunLoop builds
     std::mutex hookMutex_;
     std::function<void()> redrawHook_;  // guarded by hookMutex_

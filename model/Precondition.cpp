@@ -1,4 +1,4 @@
-#include "Precondition.h"
+#include "model/Precondition.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libpng-dev parallel python3-matplotlib
+  libpng-dev parallel python3-matplotlib clang-format
   xvfb xauth xdotool imagemagick locales
 )
 # Mesa's DRI drivers are usually present already; naming them would pull an upgrade.

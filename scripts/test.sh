@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quorlith and runs every test: an optimised build with all tests (the window tests on a
-# virtual display), then ThreadSanitizer and AddressSanitizer+UBSan builds that run the core and
-# file tests. Installs what is missing first.
+# Builds Quorlith and runs every test: the format check, an optimised build with all tests (the
+# window tests on a virtual display), then ThreadSanitizer and AddressSanitizer+UBSan builds of
+# the Qt-free configuration that run every test it has. Installs what is missing first. Each
+# stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,23 +50,42 @@ start_display() {
     echo "== virtual display $DISPLAY"
 }
 
+# The sources as .clang-format lays them out: a drift fails here, before any build.
+echo "== format: clang-format over the sources"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+    find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+        xargs -0 clang-format --dry-run -Werror
+fi
+
 echo "== optimised build: all tests"
-run_build build -DCMAKE_BUILD_TYPE=Release
-start_display
-ctest --test-dir build --output-on-failure --parallel "$jobs"
-stop_display
+time {
+    run_build build -DCMAKE_BUILD_TYPE=Release
+    start_display
+    ctest --test-dir build --output-on-failure --parallel "$jobs"
+    stop_display
+}
 
-# The sanitizer builds need the core and its tests, no benchmarks.
-sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLITH_BUILD_BENCH=OFF)
+# The sanitizer builds are the Qt-free configuration, as on a cluster node without Qt: the core,
+# the files, the batch runner, the picture and the window's logic, and every test of theirs
+# (labels core, files, batch and picture). No benchmarks. QUORLITH_BUILD_GUI is set, not only
+# defaulted, so that a build folder configured with Qt before is reconfigured without it.
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLITH_BUILD_BENCH=OFF
+           -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=TRUE -DQUORLITH_BUILD_GUI=OFF)
 
-echo "== ThreadSanitizer build: core and file tests"
-run_build build-tsan "${sanitized[@]}" -DQUORLITH_SANITIZE=thread
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L 'core|files'
+echo "== ThreadSanitizer build, Qt-free: all its tests"
+time {
+    run_build build-tsan "${sanitized[@]}" -DQUORLITH_SANITIZE=thread
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ctest --test-dir build-tsan --output-on-failure --parallel "$jobs"
+}
 
 # With assertions (no NDEBUG): a broken precondition of a model operation stops the tests.
-echo "== AddressSanitizer + UBSan build with assertions: core and file tests"
-run_build build-asan "${sanitized[@]}" -DQUORLITH_SANITIZE=address,undefined \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L 'core|files'
+echo "== AddressSanitizer + UBSan build with assertions, Qt-free: all its tests"
+time {
+    run_build build-asan "${sanitized[@]}" -DQUORLITH_SANITIZE=address,undefined \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+        ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+}

@@ -1,8 +1,10 @@
 #pragma once
-// The controller of the main window: it serves every control of the window. It keeps no copy of
-// model data: a handler reads its control, writes into the model, and refreshes the controls that
-// show the value. Its references to the window's controls and to the model are weak (the window
-// owns them all); the window connects them, then calls awakeFromNib().
+// The controller of the main window: the actions and panel refreshers of every control, declared
+// here panel by panel and implemented one file per panel in ui/controller/ (start-up in
+// MainViewController.cpp). It keeps no copy of model data: a handler reads its control, writes
+// into the model, and refreshes the controls that show the value. Its references to the window's
+// controls and to the model are weak (the window owns them all); the window sets them and connects
+// the actions, then calls awakeFromNib(). Every member is for the UI thread.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -34,16 +36,25 @@ class MainViewController : public QObject {
 public:
     explicit MainViewController(QObject* parent = nullptr);
 
-    /// Start-up, once the outlets are connected: the stepper and its text show 2, the resolution
-    /// text shows the resolution slider's value, and the model gets the speed slider's speed.
+    // ==== Start-up (ui/MainViewController.cpp) ====
+
+    /// Puts the panel in its state before the first lattice and starts the refresh timers: the
+    /// stepper and its text show 2, the resolution text shows the resolution slider's value, and
+    /// the model gets the speed slider's speed. The window calls it once, at the end of its
+    /// constructor, when every outlet is set and every action connected.
     void awakeFromNib();
+    /// Brings the panel into its working state once a lattice exists (after the first
+    /// initialisation or the opening of a system file): lists rebuilt with position 0 selected;
+    /// initialise, the stepper and open disabled for good; run, full screen, save and the pixel,
+    /// paint and new-rule controls enabled.
+    void awakenControls();
 
-    // ---- Outlets (weak; set by the window before awakeFromNib) ----
-
+    // Outlets (weak; set by the window before awakeFromNib)
     QPointer<QWidget> myWindow;
     QPointer<GraphicalLatticeModelGL> myGraphicalLatticeModel;
 
-    // Model setup and run controls
+    // ==== Setup and run (ui/controller/SetupAndRun.cpp) ====
+
     QPointer<QSpinBox> stepperNumPixelTypes;
     QPointer<QLabel> textNumPixelTypes;
     QPointer<QPushButton> buttonInitialiseModel;
@@ -61,20 +72,29 @@ public:
     /// The speed setting and, while the simulation runs, the sweeps per second measured.
     QPointer<QLabel> labelSimulationSpeed;
 
-    // System files
-    QPointer<QPushButton> buttonOpenSystem;
-    QPointer<QPushButton> buttonSaveSystem;
-    /// Saves the lattice view as a PNG picture, exactly as drawn.
-    QPointer<QPushButton> buttonSavePicture;
-    /// The outcome of the last file action, a refusal with its reason among them.
-    QPointer<QLabel> textStatusLine;
+    /// Shows the paint type's colour.
+    void refreshSelectedPaintTool();
 
-    // Live densities: the fraction of sites of two chosen pixel types over the latest samples
-    QPointer<GraphicalPlot> plotDensities;
-    QPointer<QComboBox> listPlotTypeRed;
-    QPointer<QComboBox> listPlotTypeGreen;
+public slots:
+    void stepperChanged();
+    void sliderWidthHeightChanged();
+    /// A new system of the stepper's number of pixel types on a lattice that fits the view.
+    void buttonInitializeModelAction();
+    /// A new random lattice that fits the view, keeping the system.
+    void buttonRemakeModelClick();
+    void sliderSimulationSpeedChanged();
+    void buttonRunLatticeModelAction();
+    void buttonStopLatticeModelAction();
+    /// Gives the model the check box's state as its pause-while-painting flag.
+    void checkPauseWhilePaintChanged();
+    void listPaintTypeChanged();
+    /// Shows the panel stopped (Escape always leaves the simulation stopped) and the view full
+    /// screen; a running simulation goes on there.
+    void EnterFullScreen();
 
-    // Pixel type panel
+public:
+    // ==== Pixel type panel (ui/controller/PixelType.cpp) ====
+
     QPointer<QComboBox> listSelectPixelType;
     QPointer<QLineEdit> textPixelName;
     QPointer<ColorSwatchButton> colorSelectedPixelColor;
@@ -90,7 +110,33 @@ public:
     QPointer<QLabel> textPixelField;
     QPointer<QPushButton> buttonZeroPixelField;
 
-    // Rule inspector
+    /// Rebuilds every pop-up of pixel types, keeping their selections, and refreshes what they
+    /// show.
+    void refreshPixelLists();
+    /// Shows the pixel type selected in listSelectPixelType.
+    void refreshSelectedPixel();
+    /// Rebuilds the masquerade pop-up: every type but the selected one.
+    void refreshMasqueradePixelList();
+    /// Shows the colour of the type the selected type masquerades as (it has one).
+    void refreshSelectedMasqueradePixel();
+
+public slots:
+    void listSelectedPixelChanged();
+    void textPixelNameChanged();
+    /// The colour the user chose in the selected type's colour well.
+    void colorSelectedPixelColorChanged(const QColor& color);
+    void sliderSelectedPixelPersChanged();
+    void sliderSelectedPixelTransChanged();
+    void sliderPixelFieldChanged();
+    void buttonZeroPixelFieldPushed();
+    void checkImmobilePixelChanged();
+    void checkMasqueradePixelChanged();
+    void listMasqueradeTypeChanged();
+    void buttonAddNewPixelClicked();
+
+public:
+    // ==== Rule inspector (ui/controller/RuleInspector.cpp) ====
+
     QPointer<QComboBox> listSelectedRule;
     QPointer<QLineEdit> textSelectedRuleName;
     QPointer<QLabel> textSelectedRuleType;
@@ -108,35 +154,7 @@ public:
     QPointer<QComboBox> listSelectedRuleFacPixel;
     QPointer<QLabel> labelSelectedRuleFacPixel;
     QPointer<ColorSwatchButton> colorSelectedRuleFacPixel;
-    QPointer<QPushButton> buttonDelRule;
 
-    // New-rule form
-    QPointer<QLineEdit> textNewRuleName;
-    QPointer<QComboBox> listNewRuleType;
-    QPointer<QComboBox> listNewRulePixelA;
-    QPointer<QComboBox> listNewRulePixelB;
-    QPointer<ColorSwatchButton> colorNewRulePixelA;
-    QPointer<ColorSwatchButton> colorNewRulePixelB;
-    QPointer<QPushButton> buttonAddNewRule;
-
-    // ---- Set-up and panel refreshers (UI thread) ----
-
-    /// Brings the panel into its working state once a lattice exists (after the first
-    /// initialisation or the opening of a system file): lists rebuilt with position 0 selected;
-    /// initialise, the stepper and open disabled for good; run, full screen, save and the pixel,
-    /// paint and new-rule controls enabled.
-    void awakenControls();
-    /// Rebuilds every pop-up of pixel types, keeping their selections, and refreshes what they
-    /// show.
-    void refreshPixelLists();
-    /// Shows the pixel type selected in listSelectPixelType.
-    void refreshSelectedPixel();
-    /// Rebuilds the masquerade pop-up: every type but the selected one.
-    void refreshMasqueradePixelList();
-    /// Shows the colour of the type the selected type masquerades as (it has one).
-    void refreshSelectedMasqueradePixel();
-    /// Shows the paint type's colour.
-    void refreshSelectedPaintTool();
     /// Rebuilds the rule pop-up; shows the selected rule, or clears the inspector without rules.
     void refreshRuleList();
     /// The inspector's cleared state.
@@ -145,59 +163,8 @@ public:
     void refreshSelectedRule();
     /// Selects the selected rule's facilitating type and shows its colour; nothing without rules.
     void refreshSelectedFacPixel();
-    /// Shows the colour of the end point chosen in the new-rule list, hidden for "Any pixel type".
-    void refreshNewRulePixelA();
-    void refreshNewRulePixelB();
-    /// Feeds the plot the sampled densities of the two chosen types, oldest at the left.
-    void refreshDensityPlot();
-
-    /// Opens the system file at `path` as the Open button does after its dialog: on success the
-    /// panel shows the system; a refused file changes nothing and the status line says why.
-    /// Returns whether it opened. UI thread.
-    bool openSystemPath(const QString& path);
 
 public slots:
-    // ---- Actions of the setup and run controls (UI thread) ----
-
-    void stepperChanged();
-    void sliderWidthHeightChanged();
-    /// A new system of the stepper's number of pixel types on a lattice that fits the view.
-    void buttonInitializeModelAction();
-    /// A new random lattice that fits the view, keeping the system.
-    void buttonRemakeModelClick();
-    void sliderSimulationSpeedChanged();
-    void buttonRunLatticeModelAction();
-    void buttonStopLatticeModelAction();
-    /// (The outlet holds the plain name, so the action carries the usual suffix.)
-    void checkPauseWhilePaintChanged();
-    void listPaintTypeChanged();
-    /// Shows the panel stopped (Escape always leaves the simulation stopped) and the view full
-    /// screen; a running simulation goes on there.
-    void EnterFullScreen();
-
-    // ---- System files and the picture (UI thread) ----
-
-    void buttonSaveSystemClicked();
-    void buttonOpenSystemClicked();
-    void buttonSavePictureClicked();
-
-    // ---- Pixel type panel (UI thread) ----
-
-    void listSelectedPixelChanged();
-    void textPixelNameChanged();
-    /// The colour the user chose in the selected type's colour well.
-    void colorSelectedPixelColorChanged(const QColor& color);
-    void sliderSelectedPixelPersChanged();
-    void sliderSelectedPixelTransChanged();
-    void sliderPixelFieldChanged();
-    void buttonZeroPixelFieldPushed();
-    void checkImmobilePixelChanged();
-    void checkMasqueradePixelChanged();
-    void listMasqueradeTypeChanged();
-    void buttonAddNewPixelClicked();
-
-    // ---- Rule inspector (UI thread) ----
-
     void listSelectedRuleChanged();
     void textRuleNameChanged();
     void checkSelectedRuleDisabledChanged();
@@ -207,27 +174,80 @@ public slots:
     void listSelectedRuleFacNumChanged();
     void listSelectedRuleFacPixelChanged();
 
-    // ---- New-rule form (UI thread) ----
+public:
+    // ==== New and delete rule (ui/controller/NewAndDeleteRule.cpp) ====
 
+    QPointer<QLineEdit> textNewRuleName;
+    QPointer<QComboBox> listNewRuleType;
+    QPointer<QComboBox> listNewRulePixelA;
+    QPointer<QComboBox> listNewRulePixelB;
+    QPointer<ColorSwatchButton> colorNewRulePixelA;
+    QPointer<ColorSwatchButton> colorNewRulePixelB;
+    QPointer<QPushButton> buttonAddNewRule;
+    /// In the rule inspector's box: deletes the rule it shows.
+    QPointer<QPushButton> buttonDelRule;
+
+    /// Shows the colour of the end point chosen in the new-rule list, hidden for "Any pixel type".
+    void refreshNewRulePixelA();
+    void refreshNewRulePixelB();
+
+public slots:
     void listNewRulePixelAChanged();
     void listNewRulePixelBChanged();
     void buttonAddNewRuleClicked();
     void buttonDelRuleClicked();
 
-    // ---- Live densities (UI thread) ----
+public:
+    // ==== System files and the picture (ui/controller/SystemFiles.cpp) ====
 
+    QPointer<QPushButton> buttonOpenSystem;
+    QPointer<QPushButton> buttonSaveSystem;
+    /// Saves the lattice view as a PNG picture, exactly as drawn.
+    QPointer<QPushButton> buttonSavePicture;
+    /// The outcome of the last file action, a refusal with its reason among them.
+    QPointer<QLabel> textStatusLine;
+
+    /// Opens the system file at `path` as the Open button does after its dialog: on success the
+    /// panel shows the system; a refused file changes nothing and the status line says why.
+    /// Returns whether it opened. UI thread, holding no UiLock (the reader ends the run loop).
+    bool openSystemPath(const QString& path);
+
+public slots:
+    void buttonSaveSystemClicked();
+    void buttonOpenSystemClicked();
+    void buttonSavePictureClicked();
+
+public:
+    // ==== Live densities (ui/controller/Densities.cpp): the fraction of sites of two chosen
+    // pixel types over the latest samples ====
+
+    QPointer<GraphicalPlot> plotDensities;
+    QPointer<QComboBox> listPlotTypeRed;
+    QPointer<QComboBox> listPlotTypeGreen;
+
+    /// Feeds the plot the sampled densities of the two chosen types, oldest at the left.
+    void refreshDensityPlot();
+
+public slots:
     void listPlotTypeChanged();
 
 private:
+    // Setup and run
     /// The lattice for the view's size at the resolution slider's value; false (and a log line)
     /// when the view is too small for one cell, so that nothing changes.
     bool latticeSizeFits(int& iMax, int& jMax) const;
     void showRunControls(bool running);
     /// The speed label: the speed setting, and the measured sweeps per second while running.
     void refreshSimulationSpeed();
+
+    // New rule
     void refreshNewRulePixel(QComboBox* list, ColorSwatchButton* swatch);
+
+    // System files
     /// Shows `message` in the status line.
     void showStatus(const QString& message);
+
+    // Live densities
     /// Adds a census to the densities when a sweep has completed since the last one.
     void sampleDensities();
     /// A new lattice: the densities start again.

@@ -1,24 +1,25 @@
 #pragma once
 // The main window as the interface description: the lattice view on the left, the setup and run
 // controls in a strip below it, the pixel type panel, the rule inspector and the new-rule form in a
-// column on the right. It makes every control with its title, range, initial value, enabled state,
-// tooltip and accessible name, connects them to the controller, and starts the controller.
+// column on the right, with the densities below them. Each panel is built by a file of its own in
+// ui/window/ (Panels.h): every control with its title, range, initial value, enabled state,
+// tooltip and accessible name, connected to the controller. The window assembles the panels, sets
+// the tab order, and starts the controller.
 
 #include <QPointer>
 #include <QWidget>
+
+#include "view/ViewMargins.h"
 
 namespace quorlith {
 
 class GraphicalLatticeModelGL;
 class MainViewController;
 
-/// Width of the control column at the window's right edge, in points; the view keeps clear of it.
-constexpr int ControlColumnWidth = 545;
-/// Height of the control strip at the window's bottom edge, in points.
-constexpr int ControlStripHeight = 205;
-/// The view's other margins: 11 at the left, 29 at the top.
-constexpr int ViewLeftMargin = 11;
-constexpr int ViewTopMargin = 29;
+/// Width of the control column at the window's right edge, in points: the view's right margin.
+constexpr int ControlColumnWidth = ViewRightMargin;
+/// Height of the control strip at the window's bottom edge, in points: the view's bottom margin.
+constexpr int ControlStripHeight = ViewBottomMargin;
 /// Smallest side the window leaves the view: even at the coarsest resolution (4 sites across 502
 /// points, 125.5 points a cell) a lattice of at least 2 x 2 fits.
 constexpr int MinViewSide = 252;
@@ -43,14 +44,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildSetupStrip();
-    void buildPixelPanel(QWidget* box);
-    void buildRuleInspector(QWidget* box);
-    void buildNewRuleForm(QWidget* box);
-    void buildDensityPlot(QWidget* box);
+    /// The pixel type panel and the rule inspector side by side, the new-rule form and the
+    /// densities below them.
     void buildControlColumn();
-    void connectActions();
-    void setInitialStates();
     void setTabOrder();
 
     QPointer<GraphicalLatticeModelGL> view_;  // a child, but its own window while full screen

@@ -3,8 +3,8 @@
 // Drawing: the frame copies what it draws under one hold of the model's lock, composes every
 // cell's stack of pixel types and then the whole view, pixel by pixel, on the CPU (picture/), and
 // draws that as one texture on one quad, one texel per pixel. Drawing one rectangle per type and
-// cell instead (up to 645,160 a frame) costs 150-200 ms with Mesa's software renderer, and the
-// thin strips where small cells overlap cost it more than the rest of the frame.
+// cell instead is hundreds of thousands of calls a frame, far too slow with Mesa's software
+// renderer (docs/view-performance.md has the figures).
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -26,9 +26,9 @@ namespace quorlith {
 namespace {
 
 /// Mesa's software renderer starts one rasteriser thread per processor, and they take the core
-/// that the run loop needs: at full speed, with the view shown, pinned to 2 cores, the simulation
-/// kept 67% of its headless rate with them and 100% with one. A frame here is one textured quad,
-/// which one or two threads draw as fast. A value the user set is kept; only the software
+/// that the run loop needs: on 2 cores the simulation then runs visibly slower with the view shown
+/// (docs/view-performance.md). A frame here is one textured quad, which one or two threads draw
+/// as fast. A value the user set is kept; only the software
 /// renderer reads it, and only when it starts, so this must run before the first GL context.
 void leaveACoreToTheSimulation() {
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS")) {
@@ -189,10 +189,10 @@ void GraphicalLatticeModelGL::applyWindowLayout() {
     }
     // Qt's window height leaves out the title bar, which the top margin counts (none under Xvfb).
     const int titleBar = std::max(0, win->geometry().top() - win->frameGeometry().top());
-    const int top = std::max(0, TopMargin - titleBar);
-    const int viewWidth = std::max(0, win->width() - LeftMargin - RightMargin);
-    const int viewHeight = std::max(0, win->height() - top - BottomMargin);
-    const QPoint origin = parentWidget()->mapFrom(win, QPoint(LeftMargin, top));
+    const int top = std::max(0, ViewTopMargin - titleBar);
+    const int viewWidth = std::max(0, win->width() - ViewLeftMargin - ViewRightMargin);
+    const int viewHeight = std::max(0, win->height() - top - ViewBottomMargin);
+    const QPoint origin = parentWidget()->mapFrom(win, QPoint(ViewLeftMargin, top));
     setGeometry(QRect(origin, QSize(viewWidth, viewHeight)));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The model and its view as one object: the lattice picture drawn with OpenGL, mouse painting, the
-// full-screen keys, full screen itself, and the view's place in its window.
+// full-screen keys, full screen itself, and the view's place in its window (view/ViewMargins.h).
 
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -12,20 +12,13 @@
 
 #include "model/LatticeModel.h"
 #include "picture/LatticePicture.h"
+#include "view/ViewMargins.h"
 
 namespace quorlith {
 
 class GraphicalLatticeModelGL : public QOpenGLWidget, public LatticeModel {
     Q_OBJECT
 public:
-    /// The view's frame in its window, in points from the window's edges. TopMargin counts from
-    /// the top of the window's frame, title bar included: inside the window the view stands
-    /// TopMargin minus the title bar's height from the top (29 under Xvfb, which has none).
-    static constexpr int LeftMargin = 11;
-    static constexpr int RightMargin = 545;
-    static constexpr int BottomMargin = 205;
-    static constexpr int TopMargin = 29;
-
     /// Sets the redraw hook to post update() to the UI thread. The first view also caps Mesa's
     /// software renderer at two rasteriser threads (LP_NUM_THREADS, unless it is set), so that
     /// drawing leaves a core to the run loop. UI thread.

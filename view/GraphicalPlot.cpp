@@ -1,4 +1,4 @@
-#include "GraphicalPlot.h"
+#include "view/GraphicalPlot.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -19,7 +19,7 @@
 
 #include "batch/LatticePictures.h"
 #include "batch/ProgressLine.h"
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "model/LatticeModel.h"
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <random>
 #include <vector>
 
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 #include "view/GraphicalLatticeModelGL.h"
 
 namespace {

@@ -14,11 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/FlipPlan.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "literal_engine.h"
-#include "model_probe.h"
-#include "sample_systems.h"
+#include "tests/core/literal_engine.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 namespace {
@@ -90,8 +92,7 @@ TEST_P(DeterminismTest, OptimisedSweepMatchesLiteralAlgorithm) {
     const Shape shapes[] = {{64, 48, 61}, {1, 9, 199},  {7, 1, 201},       {2, 2, 301},
                             {1, 1, 299},  {3, 256, 21}, {40, 40, 61, true}};
     for (const Shape& shape : shapes) {
-        auto model = std::make_unique<ModelProbe>();
-        GetParam().build(*model, 8);
+        auto model = heapModel<ModelProbe>(GetParam().build, 8);
         model->initializeLatticeModel(-1, shape.iMax, shape.jMax);
         setTestPersistences(*model);
         if (shape.anyFacilitator) {
@@ -113,8 +114,7 @@ TEST_P(DeterminismTest, RemadeModelMatchesLiteralAfterEveryShape) {
     const Shape stages[] = {{1, 1, 99}, {1, 9, 99}, {7, 1, 99}, {2, 2, 99},  {254, 254, 3},
                             {9, 1, 99}, {1, 9, 99}, {1, 1, 99}, {3, 256, 5}, {256, 3, 5},
                             {2, 1, 99}, {1, 2, 99}, {2, 2, 99}};
-    auto model = std::make_unique<ModelProbe>();
-    GetParam().build(*model, 8);
+    auto model = heapModel<ModelProbe>(GetParam().build, 8);
     setTestPersistences(*model);
     std::string where = GetParam().name + " remade";
     for (const Shape& stage : stages) {
@@ -132,15 +132,13 @@ TEST_P(DeterminismTest, SystemOpenedAfterARunMatchesLiteral) {
     };
     const Case cases[] = {{1, 9, 7, 1}, {1, 1, 1, 9}, {9, 1, 1, 1}, {2, 2, 1, 5}, {1, 6, 2, 2}};
     for (const Case& c : cases) {
-        auto saved = std::make_unique<ModelProbe>();
-        GetParam().build(*saved, 8);
+        auto saved = heapModel<ModelProbe>(GetParam().build, 8);
         setTestPersistences(*saved);
         saved->initializeLatticeModel(-1, c.fileIMax, c.fileJMax);
         const SystemText file = writeSystemText(*saved);
         ASSERT_TRUE(file.fault.empty()) << file.fault;
 
-        auto model = std::make_unique<ModelProbe>();
-        GetParam().build(*model, 8);
+        auto model = heapModel<ModelProbe>(GetParam().build, 8);
         setTestPersistences(*model);
         model->initializeLatticeModel(-1, c.runIMax, c.runJMax);
         const std::string where = GetParam().name + " run " + shapeName(c.runIMax, c.runJMax) +
@@ -181,8 +179,7 @@ TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
         {"a new pixel type", [](LatticeModel& m) { m.addPixelType(); }},
         {"rule 0 deleted", [](LatticeModel& m) { m.delRule(0); }},
     };
-    auto model = std::make_unique<ModelProbe>();
-    GetParam().build(*model, 12);
+    auto model = heapModel<ModelProbe>(GetParam().build, 12);
     setTestPersistences(*model);
     std::string where = GetParam().name + " as built";
     expectSweepsMatchLiteral(*model, 31, where);
@@ -195,11 +192,11 @@ TEST_P(DeterminismTest, EditsBetweenSweepsMatchLiteral) {
 }
 
 // Lists whose positions are mostly or all disabled: every attempt at such a site goes on drawing
-// positions, many times over, in the middle of stretches of attempts whose draws the sweep
+// positions, many times over, in the middle of batches of attempts whose draws the sweep
 // reserved together; on a lattice with a halo and on one too narrow for it.
 TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
     for (const auto& [iMax, jMax] : {std::pair{16, 16}, std::pair{2, 5}}) {
-        auto model = std::make_unique<ModelProbe>();
+        auto model = heapModel<ModelProbe>();
         model->initializeLatticeModel(3, iMax, jMax);
         setTestPersistences(*model);
         const auto add = [&model](int type, int a, int b, double parameter) {
@@ -222,7 +219,7 @@ TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
 // Lists of more than 64 positions, whose kinds of step do not fit a word of bits per type: swaps,
 // flips with direct tables and flips to random types on both sides of position 64.
 TEST(LongListsTest, ListsOfMoreThan64PositionsMatchLiteral) {
-    auto model = std::make_unique<ModelProbe>();
+    auto model = heapModel<ModelProbe>();
     model->initializeLatticeModel(3, 16, 16);
     setTestPersistences(*model);
     const auto add = [&model](int type, int a, int b, double parameter) {
@@ -301,12 +298,10 @@ TEST(AcceptanceThreshold, RawBelowThresholdExactlyWhenDeviateBelowQ) {
 // Skipping the history update must not change what the sweeps draw or write.
 TEST_P(DeterminismTest, SweepWithoutHistoryDrawsAndWritesTheSame) {
     const Ran0 start = fRan0Source();
-    auto withHistory = std::make_unique<ModelProbe>();
-    GetParam().build(*withHistory, 24);
+    auto withHistory = heapModel<ModelProbe>(GetParam().build, 24);
     setTestPersistences(*withHistory);
     fRan0Source() = start;
-    auto without = std::make_unique<ModelProbe>();
-    GetParam().build(*without, 24);
+    auto without = heapModel<ModelProbe>(GetParam().build, 24);
     setTestPersistences(*without);
     const auto historyAtStart = copyOf(*without);
 
@@ -352,8 +347,7 @@ INSTANTIATE_TEST_SUITE_P(SampleSystems, DeterminismTest, ::testing::ValuesIn(sam
 TEST(DeterminismPin, FreshSourceIsingRunGivesPinnedLattice) {
     const Ran0 saved = fRan0Source();
     fRan0Source() = Ran0();
-    auto model = std::make_unique<ModelProbe>();
-    samples::buildIsing(*model, 32);
+    auto model = heapModel<ModelProbe>(samples::buildIsing, 32);
     for (int s = 0; s < 50; ++s) {
         model->sweepOnce();
     }

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "model/HistoryFade.h"
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
 
-TEST(HistoryTest, PersistenceZeroOneAndBetween) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+using HistoryTest = HeapModelTest<ModelProbe>;
+
+TEST_F(HistoryTest, PersistenceZeroOneAndBetween) {
     m.initializeLatticeModel(3, 5, 4);  // no rules: the lattice stays as it is
     m.setPixelPersistence(0, 0.0);
     m.setPixelPersistence(1, 1.0);
@@ -44,9 +45,7 @@ TEST(HistoryTest, PersistenceZeroOneAndBetween) {
     EXPECT_EQ(m.getMobileHistoryMax(2), geometric);
 }
 
-TEST(HistoryTest, AbsentTypeKeepsMaximumOneAndTrailsFade) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(HistoryTest, AbsentTypeKeepsMaximumOneAndTrailsFade) {
     m.initializeLatticeModel(2, 3, 3);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -67,9 +66,7 @@ TEST(HistoryTest, AbsentTypeKeepsMaximumOneAndTrailsFade) {
     EXPECT_EQ(m.getMobileHistoryMax(1), 1.0);
 }
 
-TEST(HistoryTest, OneByOneSweepMakesTwoAttempts) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(HistoryTest, OneByOneSweepMakesTwoAttempts) {
     m.initializeLatticeModel(1, 1, 1);
     Ran0 copy = fRan0Source();
     m.sweepOnce();  // no rules: each attempt draws only its two indices
@@ -83,10 +80,21 @@ TEST(HistoryTest, OneByOneSweepMakesTwoAttempts) {
 // form could round or compare differently, and over row lengths that end in each kind of tail.
 TEST(HistoryFadeTest, EveryKernelGivesTheBitsOfTheUpdateAsWritten) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const double special[] = {0.0,  -0.0, 1.0, 0.1,   3.5e300,  inf,  -inf,
+    const double special[] = {0.0,
+                              -0.0,
+                              1.0,
+                              0.1,
+                              3.5e300,
+                              inf,
+                              -inf,
                               std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::denorm_min(),
-                              -2.5, 1e-310, 7.0, 0.75, 123456.789, 2.0};
+                              -2.5,
+                              1e-310,
+                              7.0,
+                              0.75,
+                              123456.789,
+                              2.0};
     constexpr int kRows = 3;
     constexpr int kPadding = 3;  // beyond each row's end: the fade must leave it as it is
     constexpr double kUntouched = -12345.0;

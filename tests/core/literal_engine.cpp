@@ -1,8 +1,8 @@
-#include "literal_engine.h"
+#include "tests/core/literal_engine.h"
 
 #include <cmath>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
 
 namespace quorlith::testing {
 

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
@@ -20,7 +21,7 @@ void cycle(ModelProbe& m, int i, int j) {
 
 /// A system of `types` types on a 5 x 5 lattice filled with type 0.
 std::unique_ptr<ModelProbe> systemOf(int types) {
-    auto m = std::make_unique<ModelProbe>();
+    auto m = heapModel<ModelProbe>();
     m->initializeLatticeModel(types, 5, 5);
     for (int i = 0; i < 5; ++i) {
         for (int j = 0; j < 5; ++j) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -9,14 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "model_probe.h"
+#include "files/SystemFileReader.h"
+#include "files/SystemFileWriter.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
 
-TEST(ModelStateTest, StartState) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+using ModelStateTest = HeapModelTest<ModelProbe>;
+
+TEST_F(ModelStateTest, StartState) {
     EXPECT_EQ(m.getState(), ModelStateNone);
     EXPECT_EQ(m.getIMax(), 0);
     EXPECT_EQ(m.getJMax(), 0);
@@ -26,11 +30,9 @@ TEST(ModelStateTest, StartState) {
     EXPECT_EQ(m.getState(), ModelStateNone) << "no run loop without a lattice";
 }
 
-TEST(ModelStateTest, SystemResetDefaultsAndDrawOrder) {
+TEST_F(ModelStateTest, SystemResetDefaultsAndDrawOrder) {
     const Ran0 saved = fRan0Source();
     Ran0 copy = saved;
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
     m.initializeLatticeModel(3, 4, 2);
     // The lattice first, first index outer, then three colour components per type from type 1.
     for (int i = 0; i < 4; ++i) {
@@ -67,19 +69,16 @@ TEST(ModelStateTest, SystemResetDefaultsAndDrawOrder) {
     fRan0Source() = saved;
 }
 
-TEST(ModelStateTest, OneTypeFillsWithZero) {
-    auto m = std::make_unique<ModelProbe>();
-    m->initializeLatticeModel(1, 256, 256);
+TEST_F(ModelStateTest, OneTypeFillsWithZero) {
+    m.initializeLatticeModel(1, 256, 256);
     for (int i = 0; i < 256; ++i) {
         for (int j = 0; j < 256; ++j) {
-            ASSERT_EQ(m->getSiteValue(i, j), 0);
+            ASSERT_EQ(m.getSiteValue(i, j), 0);
         }
     }
 }
 
-TEST(ModelStateTest, RemakeKeepsTheSystemResetDiscardsIt) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(ModelStateTest, RemakeKeepsTheSystemResetDiscardsIt) {
     m.initializeLatticeModel(2, 6, 6);
     m.setPixelName(1, "Atom");
     m.setPixelField(1, 0.5);
@@ -105,9 +104,7 @@ TEST(ModelStateTest, RemakeKeepsTheSystemResetDiscardsIt) {
     EXPECT_EQ(m.getPixelIntConstantBCK(0, 1), 3.0) << "the backup matrix survives a reset";
 }
 
-TEST(ModelStateTest, AddPixelTypeDefaultsAndCapacity) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(ModelStateTest, AddPixelTypeDefaultsAndCapacity) {
     m.initializeLatticeModel(2, 4, 4);
     m.makeNewRule("any", RuleIrreversibleFlip, -1, 0);
     Ran0 copy = fRan0Source();
@@ -229,8 +226,61 @@ TEST(ModelPreconditionDeathTest, BadCallsStopADebugBuildAndChangeNothingInReleas
     }
 }
 
-TEST(ModelPreconditionDeathTest, BadReadsStopADebugBuildAndReadAsZeroInRelease) {
+/// The text of a system that differs from the 2-type, 8 x 8 one the test below starts with.
+std::string threeTypeSystemText() {
+    const auto other = std::make_unique<LatticeModel>();
+    other->initializeLatticeModel(3, 4, 4);
+    return writeSystemText(*other).text;
+}
+
+/// Ways to rebuild the system with the run loop ended, each made while the calling thread holds
+/// the model's lock: with a loop running, ending it under the lock can wait forever for the
+/// loop's next sweep.
+struct LockedRebuild {
+    const char* label;
+    bool loopRunning;
+    bool (*call)(ModelProbe& m);  ///< whether it reports the system rebuilt or opened
+};
+
+const LockedRebuild kLockedRebuilds[] = {
+    {"RebuildWithoutLoop", false,
+     [](ModelProbe& m) {
+         return m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); });
+     }},
+    {"RebuildWithLoopRunning", true,
+     [](ModelProbe& m) {
+         return m.rebuildWithoutRunLoop([&m] { m.initializeLatticeModel(3, 4, 4); });
+     }},
+    {"OpenWithLoopRunning", true,
+     [](ModelProbe& m) { return readSystemText(threeTypeSystemText(), m).opened; }},
+};
+
+TEST(ModelPreconditionDeathTest, RebuildingWhileHoldingTheLockStopsADebugBuildAndBuildsNothing) {
     const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
+    ModelProbe& m = *probe;
+    m.initializeLatticeModel(2, 8, 8);
+    m.setSimulationSpeed(INT_MAX);  // no pause: the loop is always sweeping or at the lock
+    for (const LockedRebuild& rebuild : kLockedRebuilds) {
+        bool reportedDone = false;
+        EXPECT_DEBUG_DEATH(
+            {
+                if (rebuild.loopRunning) {
+                    m.runLatticeModel();  // in the death test's own process
+                }
+                const LatticeModel::UiLock hold(m);
+                reportedDone = rebuild.call(m);
+            },
+            "precondition of .*rebuildWithoutRunLoop")
+            << rebuild.label;
+        EXPECT_FALSE(reportedDone) << rebuild.label << " reported success";
+        m.stopLatticeModel();
+        EXPECT_EQ(m.getNumPixelTypes(), 2) << rebuild.label << " rebuilt the system";
+        EXPECT_EQ(m.getIMax(), 8) << rebuild.label << " rebuilt the lattice";
+    }
+}
+
+TEST(ModelPreconditionDeathTest, BadReadsStopADebugBuildAndReadAsZeroInRelease) {
+    const auto probe = heapModel<ModelProbe>();
     ModelProbe& m = *probe;
     m.initializeLatticeModel(2, 3, 3);
     EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getPixelName(10), ""), "getPixelName");
@@ -243,9 +293,7 @@ TEST(ModelPreconditionDeathTest, BadReadsStopADebugBuildAndReadAsZeroInRelease) 
     EXPECT_DEBUG_DEATH(EXPECT_EQ(m.getAccessibleRule(0, 0), -1), "getAccessibleRule");
 }
 
-TEST(ModelStateTest, AFullRuleTableTakesNoMoreRules) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(ModelStateTest, AFullRuleTableTakesNoMoreRules) {
     m.initializeLatticeModel(2, 3, 3);
     for (int r = 0; r < MaxRules; ++r) {
         m.makeNewRule("swap", RuleSwap, 0, -1);
@@ -255,9 +303,7 @@ TEST(ModelStateTest, AFullRuleTableTakesNoMoreRules) {
     EXPECT_EQ(m.getAccessibleRuleCount(0), MaxRules);
 }
 
-TEST(ModelStateTest, SetSiteValueLeavesHistoryUntilReinit) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(ModelStateTest, SetSiteValueLeavesHistoryUntilReinit) {
     m.initializeLatticeModel(2, 3, 3);
     m.setSiteValue(0, 0, 0);
     m.reinitHistory(0);
@@ -270,9 +316,7 @@ TEST(ModelStateTest, SetSiteValueLeavesHistoryUntilReinit) {
     EXPECT_EQ(m.getMobileHistory(1, 0, 0), 1.0);
 }
 
-TEST(ModelStateTest, RedrawsFollowColourAlphaAndPainting) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(ModelStateTest, RedrawsFollowColourAlphaAndPainting) {
     m.initializeLatticeModel(2, 3, 3);
     const int start = m.redraws();
     m.setPixelColor(1, 0.1, 0.2, 0.3);
@@ -282,9 +326,7 @@ TEST(ModelStateTest, RedrawsFollowColourAlphaAndPainting) {
     EXPECT_EQ(m.getPixelColorG(1), 0.2);
 }
 
-TEST(ModelStateTest, PaintingShowsTheBrushTypeAtFullStrength) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(ModelStateTest, PaintingShowsTheBrushTypeAtFullStrength) {
     m.initializeLatticeModel(3, 4, 4);
     m.setPixelPersistence(2, 1.0);
     for (int s = 0; s < 3; ++s) {

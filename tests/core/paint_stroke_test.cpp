@@ -7,9 +7,10 @@
 #include <memory>
 #include <ostream>
 
-#include "model_probe.h"
-#include "sample_systems.h"
-#include "wait_for.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // A 10 x 4 lattice of three types drawn 100 wide and 100 high: cells of 10, the lattice shown
 // two and a half times upward.
 std::unique_ptr<ModelProbe> drawnLattice() {
-    auto m = std::make_unique<ModelProbe>();
+    auto m = heapModel<ModelProbe>();
     m->initializeLatticeModel(3, 10, 4);
     m->setDrawGeometry(100.0, 100.0);
     m->setPaintbrushColor(2);
@@ -89,13 +90,13 @@ TEST(PaintStrokeTest, ADragPaintsEachSiteItEntersOnceAndARevisitedSiteAgain) {
 }
 
 TEST(PaintStrokeTest, NothingHappensWithoutALatticeOrBeforeTheFirstDraw) {
-    auto empty = std::make_unique<ModelProbe>();
+    auto empty = heapModel<ModelProbe>();
     empty->setDrawGeometry(100.0, 100.0);
     empty->beginPaintStroke(5.0, 5.0);
     EXPECT_EQ(empty->getPainting(), 0);
     EXPECT_EQ(empty->redraws(), 0);
 
-    auto undrawn = std::make_unique<ModelProbe>();
+    auto undrawn = heapModel<ModelProbe>();
     undrawn->initializeLatticeModel(2, 4, 4);
     undrawn->setPaintbrushColor(1);
     const int before = undrawn->redraws();
@@ -115,8 +116,7 @@ TEST(PaintStrokeTest, PauseWhilePaintLeavesAReadyModelReadyWithNoLoop) {
 
 // An Ising system drawn with cells of 10, running at full speed with pause-while-paint on.
 std::unique_ptr<ModelProbe> runningWithPauseWhilePaint() {
-    auto m = std::make_unique<ModelProbe>();
-    samples::buildIsing(*m, 32);
+    auto m = heapModel<ModelProbe>(samples::buildIsing, 32);
     m->setDrawGeometry(320.0, 320.0);
     m->setSimulationSpeed(INT_MAX);
     m->setPauseWhilePaint(1);
@@ -128,11 +128,11 @@ std::unique_ptr<ModelProbe> runningWithPauseWhilePaint() {
 // the loop runs on through the stroke.
 TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
     auto m = runningWithPauseWhilePaint();
-    ASSERT_TRUE(waitFor([&] { return m->redraws() > 3; }));
+    ASSERT_TRUE(waitUntil([&] { return m->redraws() > 3; }));
 
     m->beginPaintStroke(5.0, 5.0);
     EXPECT_EQ(m->getState(), ModelStatePaintPause);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
     const int paused = m->redraws();
     m->continuePaintStroke(15.0, 5.0);
     EXPECT_EQ(m->redraws(), paused + 1);  // the paint's own redraw, no sweep
@@ -140,14 +140,14 @@ TEST(PaintStrokeTest, PauseWhilePaintEndsTheLoopForTheStrokeAndRestartsIt) {
 
     m->endPaintStroke();
     EXPECT_EQ(m->getState(), ModelStateRunning);
-    ASSERT_TRUE(waitFor([&] { return m->redraws() > paused + 5; }));
+    ASSERT_TRUE(waitUntil([&] { return m->redraws() > paused + 5; }));
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
 
     m->setPauseWhilePaint(0);
     m->beginPaintStroke(25.0, 5.0);
     EXPECT_EQ(m->getState(), ModelStateRunning);
     const int during = m->redraws();
-    ASSERT_TRUE(waitFor([&] { return m->redraws() > during + 5; }));
+    ASSERT_TRUE(waitUntil([&] { return m->redraws() > during + 5; }));
     m->endPaintStroke();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     m->stopLatticeModel();
@@ -164,13 +164,12 @@ TEST(PaintStrokeTest, ASecondPressDuringAStrokeStillResumesTheRunAtItsEnd) {
     m->endPaintStroke();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     const int resumed = m->redraws();
-    EXPECT_TRUE(waitFor([&] { return m->redraws() > resumed + 3; }));
+    EXPECT_TRUE(waitUntil([&] { return m->redraws() > resumed + 3; }));
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
 }
 
 TEST(FullScreenKeysTest, KeysActOnlyInFullScreen) {
-    auto m = std::make_unique<ModelProbe>();
-    samples::buildIsing(*m, 16);
+    auto m = heapModel<ModelProbe>(samples::buildIsing, 16);
     m->setSimulationSpeed(INT_MAX);
 
     m->spaceKeyPressed();
@@ -181,17 +180,17 @@ TEST(FullScreenKeysTest, KeysActOnlyInFullScreen) {
     m->setFullScreen(1);
     m->spaceKeyPressed();
     EXPECT_EQ(m->getState(), ModelStateRunning);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 1; }));
     m->spaceKeyPressed();
     EXPECT_EQ(m->getState(), ModelStateReady);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
 
     m->spaceKeyPressed();
     EXPECT_EQ(m->getState(), ModelStateRunning);
     EXPECT_TRUE(m->escapeKeyPressed());
     EXPECT_EQ(m->getState(), ModelStateReady);
     EXPECT_EQ(m->getFullScreen(), 0);
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
 
     m->spaceKeyPressed();  // out of full screen again: ignored
     EXPECT_EQ(m->getState(), ModelStateReady);

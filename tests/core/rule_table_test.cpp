@@ -6,7 +6,8 @@
 
 #include <vector>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
@@ -21,7 +22,9 @@ std::vector<int> listOf(const LatticeModel& m, int t) {
 
 using List = std::vector<int>;
 
-TEST(RuleTableTest, NewRulesEnterTheListsTheirEndsName) {
+using RuleTableTest = HeapModelTest<ModelProbe>;
+
+TEST_F(RuleTableTest, NewRulesEnterTheListsTheirEndsName) {
     const struct {
         const char* what;
         int type, A, B;
@@ -40,28 +43,26 @@ TEST(RuleTableTest, NewRulesEnterTheListsTheirEndsName) {
         {"interaction: no list", RuleInteraction, -1, -1, {{}, {}, {}}},
     };
     for (const auto& c : cases) {
-        const auto probe = std::make_unique<ModelProbe>();
-        ModelProbe& m = *probe;
-        m.initializeLatticeModel(3, 2, 2);
-        m.makeNewRule("rule", c.type, c.A, c.B);
-        ASSERT_EQ(m.getNumRules(), 1) << c.what;
+        // A model of its own for each case.
+        const auto model = heapModel<ModelProbe>();
+        model->initializeLatticeModel(3, 2, 2);
+        model->makeNewRule("rule", c.type, c.A, c.B);
+        ASSERT_EQ(model->getNumRules(), 1) << c.what;
         for (int t = 0; t < 3; ++t) {
-            EXPECT_EQ(listOf(m, t), c.expected[t]) << c.what << ", type " << t;
+            EXPECT_EQ(listOf(*model, t), c.expected[t]) << c.what << ", type " << t;
         }
-        EXPECT_EQ(m.getRuleParam(0), 0.0);
-        EXPECT_EQ(m.getRuleFacNum(0), 0);
-        EXPECT_EQ(m.getRuleFacPixel(0), 0);
+        EXPECT_EQ(model->getRuleParam(0), 0.0);
+        EXPECT_EQ(model->getRuleFacNum(0), 0);
+        EXPECT_EQ(model->getRuleFacPixel(0), 0);
         for (int a = 0; a < 3; ++a) {
             for (int b = 0; b < 3; ++b) {
-                EXPECT_EQ(m.getPixelIntConstant(a, b), 0.0) << c.what;
+                EXPECT_EQ(model->getPixelIntConstant(a, b), 0.0) << c.what;
             }
         }
     }
 }
 
-TEST(RuleTableTest, CapacityAndBadEnds) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(RuleTableTest, CapacityAndBadEnds) {
     m.initializeLatticeModel(2, 2, 2);
     EXPECT_DEBUG_DEATH(m.makeNewRule("bad end", RuleSwap, 2, 0), "makeNewRule");
     EXPECT_DEBUG_DEATH(m.makeNewRule("bad end", RuleSwap, 0, -2), "makeNewRule");
@@ -75,9 +76,7 @@ TEST(RuleTableTest, CapacityAndBadEnds) {
     EXPECT_EQ(m.getAccessibleRule(1, 2 * MaxRules - 1), MaxRules - 1);
 }
 
-TEST(RuleTableTest, DeletingARuleRenumbersLaterOnes) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(RuleTableTest, DeletingARuleRenumbersLaterOnes) {
     m.initializeLatticeModel(3, 2, 2);
     for (int r = 0; r < 3; ++r) {
         m.makeNewRule("flip " + std::to_string(r), RuleIrreversibleFlip, 0, r);
@@ -108,9 +107,7 @@ TEST(RuleTableTest, DeletingARuleRenumbersLaterOnes) {
     EXPECT_EQ(listOf(m, 0), List{});
 }
 
-TEST(RuleTableTest, DeletingAnInteractionRuleZeroesItsPairsAndRenumbersFlips) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(RuleTableTest, DeletingAnInteractionRuleZeroesItsPairsAndRenumbersFlips) {
     m.initializeLatticeModel(3, 2, 2);
     m.makeNewRule("bond", RuleInteraction, 1, -1);
     m.setInteractionParams(0, 2.5);
@@ -131,9 +128,7 @@ TEST(RuleTableTest, DeletingAnInteractionRuleZeroesItsPairsAndRenumbersFlips) {
     EXPECT_EQ(listOf(m, 1), List{1});
 }
 
-TEST(RuleTableTest, InteractionLifeCycleThroughTheMatrices) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(RuleTableTest, InteractionLifeCycleThroughTheMatrices) {
     m.initializeLatticeModel(3, 2, 2);
     m.makeNewRule("all", RuleInteraction, -1, -1);
     m.setInteractionParams(0, -1.5);
@@ -172,9 +167,7 @@ TEST(RuleTableTest, InteractionLifeCycleThroughTheMatrices) {
     EXPECT_EQ(m.getPixelIntConstant(2, 0), 9.0);
 }
 
-TEST(RuleTableTest, DisablingAFlipOnlySetsItsFlag) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(RuleTableTest, DisablingAFlipOnlySetsItsFlag) {
     m.initializeLatticeModel(2, 2, 2);
     m.setPixelIntConstant(0, 1, 3.0);
     m.makeNewRule("flip", RuleIrreversibleFlip, -1, -1);
@@ -184,9 +177,7 @@ TEST(RuleTableTest, DisablingAFlipOnlySetsItsFlag) {
     EXPECT_EQ(m.getPixelIntConstantBCK(0, 1), 0.0);
 }
 
-TEST(RuleTableTest, ListRemovalTakesOneOccurrence) {
-    const auto probe = std::make_unique<ModelProbe>();  // 5.6 MB: not on the stack
-    ModelProbe& m = *probe;
+TEST_F(RuleTableTest, ListRemovalTakesOneOccurrence) {
     m.initializeLatticeModel(2, 2, 2);
     m.makeNewRule("twice", RuleReversibleFlip, 1, 1);
     m.makeNewRule("once", RuleSwap, 1, -1);

@@ -25,9 +25,10 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "model/Log.h"
-#include "model_probe.h"
-#include "sample_systems.h"
-#include "wait_for.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -49,8 +50,7 @@ private:
 };
 
 std::unique_ptr<CountingModel> built(void (*build)(LatticeModel&, int), int side, int speed) {
-    auto m = std::make_unique<CountingModel>();
-    build(*m, side);
+    auto m = heapModel<CountingModel>(build, side);
     m->built();
     m->setSimulationSpeed(speed);
     return m;
@@ -72,11 +72,11 @@ TEST(RunLoopTest, StopEndsTheLoopAfterTheCurrentSweep) {
     auto m = runningIsing(INT_MAX);
     m->runLatticeModel();
     EXPECT_EQ(m->getState(), ModelStateRunning);
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 5; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > 5; }));
     m->stopLatticeModel();
     EXPECT_EQ(m->getState(), ModelStateReady);
     // Without quitting: Stop alone must end the loop.
-    ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; })) << "the loop went on";
+    ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; })) << "the loop went on";
     const int after = m->sweeps();
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(m->sweeps(), after) << "no sweep after the loop ended";
@@ -105,7 +105,7 @@ TEST(RunLoopTest, StopDuringASweepEndsItEarly) {
     // Without rules every update attempt draws exactly two values, its site's indices, so the
     // draws tell how many attempts the loop made: a whole number of sweeps unless one ended
     // early. Stop lands in a sweep in most rounds, since the loop spends most of its time there.
-    auto m = std::make_unique<CountingModel>();
+    auto m = heapModel<CountingModel>();
     m->initializeLatticeModel(1, 254, 254);
     m->setSimulationSpeed(INT_MAX);
     const long attemptsPerSweep = 254 * 254 + 1;
@@ -114,9 +114,9 @@ TEST(RunLoopTest, StopDuringASweepEndsItEarly) {
         m->built();
         const Ran0 start = fRan0Source();
         m->runLatticeModel();
-        ASSERT_TRUE(waitFor([&] { return m->sweeps() >= 2; }));
+        ASSERT_TRUE(waitUntil([&] { return m->sweeps() >= 2; }));
         m->stopLatticeModel();
-        ASSERT_TRUE(waitFor([&] { return m->activeRunLoops() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return m->activeRunLoops() == 0; }));
         const long sweeps = m->sweeps();
         const long draws = drawsBetween(start, fRan0Source(), 2 * sweeps * attemptsPerSweep);
         ASSERT_GE(draws, 2 * (sweeps - 1) * attemptsPerSweep) << "round " << round;
@@ -129,11 +129,11 @@ TEST(RunLoopTest, StopDuringASweepEndsItEarly) {
 TEST(RunLoopTest, StopThenRunAtOnceKeepsOneLoopRunning) {
     auto m = runningIsing(INT_MAX);
     m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > 0; }));
     m->stopLatticeModel();
     m->runLatticeModel();
     const int before = m->sweeps();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > before + 5; })) << "the loop went on";
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > before + 5; })) << "the loop went on";
     EXPECT_EQ(m->getState(), ModelStateRunning);
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
 }
@@ -149,14 +149,14 @@ TEST(RunLoopTest, QuickTogglesNeverGiveTwoLoops) {
     }
     m->runLatticeModel();
     const int before = m->sweeps();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > before + 2; }));
     EXPECT_EQ(m->peakConcurrentRunLoops(), 1);
 }
 
 TEST(RunLoopTest, NewLatticeEndsTheLoop) {
     auto m = runningIsing(INT_MAX);
     m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > 0; }));
     m->initializeLatticeModel(-1, 32, 32);
     EXPECT_EQ(m->getState(), ModelStateReady);
     m->shutdownRunLoop();
@@ -166,7 +166,7 @@ TEST(RunLoopTest, NewLatticeEndsTheLoop) {
 TEST(RunLoopTest, QuittingDoesNotWaitForAPause) {
     auto m = runningIsing(1);
     m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));  // the pause has begun
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > 0; }));  // the pause has begun
     auto destroyed =
         std::async(std::launch::async, [model = std::move(m)]() mutable { model.reset(); });
     EXPECT_EQ(destroyed.wait_for(kShorterThanAPause), std::future_status::ready);
@@ -175,11 +175,11 @@ TEST(RunLoopTest, QuittingDoesNotWaitForAPause) {
 TEST(RunLoopTest, RaisingTheSpeedShortensThePauseUnderWay) {
     auto m = runningIsing(1);
     m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > 0; }));
     std::this_thread::sleep_for(10ms);
     EXPECT_EQ(m->sweeps(), 1) << "still pausing";
     m->setSimulationSpeed(INT_MAX);
-    EXPECT_TRUE(waitFor([&] { return m->sweeps() > 3; }, kShorterThanAPause));
+    EXPECT_TRUE(waitUntil([&] { return m->sweeps() > 3; }, kShorterThanAPause));
 }
 
 /// The processors this process may use, and the first of them alone.
@@ -205,7 +205,7 @@ TEST(RunLoopTest, AUiCallerWaitingAtTheEndOfASweepGetsInBeforeTheNext) {
     // on at full speed. The caller must get in before the loop's next sweep. It is woken on the
     // loop's processor at the lowest priority, so that it gets in only if the loop lets it: a
     // woken caller on another core, or one that preempts the loop, often wins by itself.
-    auto m = std::make_unique<CountingModel>();
+    auto m = heapModel<CountingModel>();
     m->initializeLatticeModel(1, 128, 128);
     m->setPixelPersistence(0, 1.0);
     m->reinitHistory(0);
@@ -248,7 +248,7 @@ TEST(RunLoopTest, AUiCallerWaitingAtTheEndOfASweepGetsInBeforeTheNext) {
         pthread_setaffinity_np(caller.native_handle(), sizeof processors.first, &processors.first);
     });
     m->runLatticeModel();
-    EXPECT_TRUE(waitFor([&] { return sweepsSeen[kRounds].load() >= 0; }));
+    EXPECT_TRUE(waitUntil([&] { return sweepsSeen[kRounds].load() >= 0; }));
     m->shutdownRunLoop();
     round.store(kRounds);  // releases a caller still waiting for its round
     caller.join();
@@ -275,7 +275,7 @@ protected:
 };
 
 TEST(RunLoopTest, AThreadThatCannotStartLeavesTheModelReadyToRunAgain) {
-    auto m = std::make_unique<FailingStartModel>();
+    auto m = heapModel<FailingStartModel>();
     samples::buildIsing(*m, 16);
     m->built();
     m->setSimulationSpeed(INT_MAX);
@@ -290,7 +290,7 @@ TEST(RunLoopTest, AThreadThatCannotStartLeavesTheModelReadyToRunAgain) {
 
     m->runLatticeModel();
     EXPECT_EQ(m->getState(), ModelStateRunning);
-    EXPECT_TRUE(waitFor([&] { return m->sweeps() > 2; })) << "the next Run starts a loop";
+    EXPECT_TRUE(waitUntil([&] { return m->sweeps() > 2; })) << "the next Run starts a loop";
 }
 
 TEST(RunLoopTest, OperationsBesideTheRunningLoop) {
@@ -298,7 +298,7 @@ TEST(RunLoopTest, OperationsBesideTheRunningLoop) {
     // checks that each access is ordered, and the system stays whole and within its limits.
     auto m = built(samples::buildLatticeGas, 48, INT_MAX);
     m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() > 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() > 1; }));
     const std::filesystem::path saved =
         std::filesystem::temp_directory_path() /
         ("quorlith-beside-loop-" + std::to_string(::getpid()) + ".quorlith");
@@ -348,13 +348,13 @@ TEST(RunLoopTest, OperationsBesideTheRunningLoop) {
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     std::filesystem::remove(saved);
-    auto reopened = std::make_unique<LatticeModel>();
+    auto reopened = heapModel();
     ASSERT_TRUE(readSystemText(text, *reopened).opened);
     EXPECT_EQ(writeSystemText(*reopened).text, text);
 }
 
 TEST(RunLoopTest, ANoRuleSystemRunsWithoutChanging) {
-    auto m = std::make_unique<CountingModel>();
+    auto m = heapModel<CountingModel>();
     m->initializeLatticeModel(3, 16, 16);
     m->built();
     int before[16][16];
@@ -366,7 +366,7 @@ TEST(RunLoopTest, ANoRuleSystemRunsWithoutChanging) {
     m->setSimulationSpeed(0);  // treated as 1: one long pause after the first sweep
     m->setPixelPersistence(1, 1.0);
     m->runLatticeModel();
-    ASSERT_TRUE(waitFor([&] { return m->sweeps() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m->sweeps() == 1; }));
     m->stopLatticeModel();
     m->shutdownRunLoop();
     EXPECT_EQ(m->sweeps(), 1);

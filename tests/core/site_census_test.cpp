@@ -4,14 +4,15 @@
 
 #include <memory>
 
-#include "model_probe.h"
+#include "tests/core/model_probe.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
 
-TEST(SiteCensusTest, CountsEverySiteByTypeAndGivesFractions) {
-    const auto probe = std::make_unique<ModelProbe>();
-    ModelProbe& m = *probe;
+using SiteCensusTest = HeapModelTest<ModelProbe>;
+
+TEST_F(SiteCensusTest, CountsEverySiteByTypeAndGivesFractions) {
     EXPECT_EQ(m.takeSiteCensus().sites, 0);
     EXPECT_EQ(m.takeSiteCensus().fraction(0), 0.0) << "no lattice: no division by zero";
 
@@ -36,9 +37,7 @@ TEST(SiteCensusTest, CountsEverySiteByTypeAndGivesFractions) {
 
 // Counting while the run loop sweeps: under ThreadSanitizer this fails when the census reads the
 // lattice without the model's lock.
-TEST(SiteCensusTest, ACensusDuringARunCountsEachSiteOnce) {
-    const auto probe = std::make_unique<ModelProbe>();
-    ModelProbe& m = *probe;
+TEST_F(SiteCensusTest, ACensusDuringARunCountsEachSiteOnce) {
     m.initializeLatticeModel(2, 64, 64);
     m.makeNewRule("flip", RuleReversibleFlip, 0, 1);
     m.setRuleParam(0, 1.0);

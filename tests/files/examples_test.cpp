@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
-#include "file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
@@ -94,7 +95,7 @@ class ExampleSystem : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleSystem, OpensExactlyAndBehavesAsNamed) {
     const std::string text = readFileText(kExamples / GetParam().file);
-    auto start = std::make_unique<LatticeModel>();
+    auto start = heapModel();
     ASSERT_TRUE(readSystemText(text, *start).opened);
     EXPECT_EQ(writeSystemText(*start).text, text) << "stored as the writer writes it";
     EXPECT_LE(start->getIMax(), 254);
@@ -103,7 +104,7 @@ TEST_P(ExampleSystem, OpensExactlyAndBehavesAsNamed) {
     // Run from a fresh random source, as quorlith-batch does, whatever ran before.
     const Ran0 saved = fRan0Source();
     fRan0Source() = Ran0{};
-    auto end = std::make_unique<LatticeModel>();
+    auto end = heapModel();
     ASSERT_TRUE(readSystemText(text, *end).opened);
     for (int sweep = 0; sweep < GetParam().sweeps; ++sweep) {
         end->sweepOnce();

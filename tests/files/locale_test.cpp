@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "file_test_support.h"
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
@@ -51,8 +52,7 @@ protected:
 };
 
 TEST_F(CommaLocale, WritesFullStops) {
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     model->setPixelField(0, -1234.5);
     std::vector<std::string> expected = splitLines(bondedPairText());
     expected[15] = "-1234.5000000000";
@@ -63,7 +63,7 @@ TEST_F(CommaLocale, ReadsFullStops) {
     EXPECT_EQ(fileReadDBLFromLine("0.25"), 0.25);
     EXPECT_EQ(fileReadDBLFromLine("1,5"), 1.0);
     EXPECT_EQ(fileReadDBLFromLine("-2.5e-1"), -0.25);
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     ASSERT_TRUE(readSystemText(bondedPairText(), *model).opened);
     EXPECT_EQ(model->getPixelColorG(1), 0.5);
     EXPECT_EQ(model->getPixelPersistence(1), 0.9);

@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_LMlattice.h"
-#include "file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 namespace {
@@ -123,14 +124,13 @@ private:
 TEST(SystemFileReaderFuzz, MutatedFilesAreRefusedOrOpenedWithinTheLimits) {
     std::vector<std::string> seeds = {bondedPairText()};
     for (const auto& build : {samples::buildManyRules, samples::buildFacilitated}) {
-        auto source = std::make_unique<LatticeModel>();
-        build(*source, 4);
+        auto source = heapModel(build, 4);
         seeds.push_back(writeSystemText(*source).text);
     }
 
     Mutator mutator(20240611);
-    auto model = std::make_unique<LatticeModel>();
-    auto again = std::make_unique<LatticeModel>();
+    auto model = heapModel();
+    auto again = heapModel();
     int opened = 0, refused = 0;
     for (int iteration = 0; iteration < 3000; ++iteration) {
         const std::string text = mutator.mutate(seeds[iteration % seeds.size()]);

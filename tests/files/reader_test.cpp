@@ -2,21 +2,21 @@
 
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "engine/f_LMlattice.h"
-#include "file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -69,7 +69,7 @@ void buildEveryFieldKind(LatticeModel& m) {
 }
 
 TEST(SystemFileReader, OpensTheBondedPair) {
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     LogCapture log;
     const ReadOutcome outcome = readSystemText(bondedPairText(), *model);
     ASSERT_TRUE(outcome.opened) << outcome.reason;
@@ -84,18 +84,16 @@ TEST(SystemFileReader, OpensTheBondedPair) {
     EXPECT_EQ(model->getMobileHistory(1, 0, 1), 1.0) << "history restarted from the file's lattice";
     EXPECT_EQ(model->getMobileHistory(1, 0, 0), 0.0);
 
-    auto built = std::make_unique<LatticeModel>();
-    buildBondedPair(*built);
+    auto built = heapModel(buildBondedPair);
     EXPECT_EQ(snapshotOf(*model), snapshotOf(*built));
 }
 
 TEST(SystemFileReader, RoundTripsEveryFieldKind) {
-    auto original = std::make_unique<LatticeModel>();
-    buildEveryFieldKind(*original);
+    auto original = heapModel(buildEveryFieldKind);
     const SystemText written = writeSystemText(*original);
     ASSERT_EQ(written.fault, "");
 
-    auto reopened = std::make_unique<LatticeModel>();
+    auto reopened = heapModel();
     ASSERT_TRUE(readSystemText(written.text, *reopened).opened);
     EXPECT_EQ(writeSystemText(*reopened).text, written.text);
     // Every real comes back as the value of its ten-decimal text (the random colours of types 2
@@ -127,10 +125,9 @@ TEST(SystemFileReader, RoundTripsEveryFieldKind) {
 
 TEST(SystemFileReader, RoundTripsEverySampleSystem) {
     for (const auto& sample : samples::allSystems()) {
-        auto original = std::make_unique<LatticeModel>();
-        sample.build(*original, 17);
+        auto original = heapModel(sample.build, 17);
         const std::string text = writeSystemText(*original).text;
-        auto reopened = std::make_unique<LatticeModel>();
+        auto reopened = heapModel();
         ASSERT_TRUE(readSystemText(text, *reopened).opened) << sample.name;
         EXPECT_EQ(writeSystemText(*reopened).text, text) << sample.name;
         const ModelSnapshot a = snapshotOf(*original), b = snapshotOf(*reopened);
@@ -145,7 +142,7 @@ TEST(SystemFileReader, ReadsCrlfFilesWithTheReturnInEachName) {
     for (const char c : bondedPairText()) {
         text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     LogCapture log;
     ASSERT_TRUE(readSystemText(text, *model).opened);
     EXPECT_TRUE(log.lines().empty()) << "a carriage return after a number is white space";
@@ -162,7 +159,7 @@ TEST(SystemFileReader, IgnoresTextAfterNumbersAndLinesAfterTheLastRule) {
     lines[32] = "-1.5e0 is the bond";
     lines.push_back("anything at all");
     lines.push_back("");
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     LogCapture log;
     const ReadOutcome outcome = readSystemText(joinLines(lines), *model);
     ASSERT_TRUE(outcome.opened);
@@ -178,7 +175,7 @@ TEST(SystemFileReader, IgnoresTextAfterNumbersAndLinesAfterTheLastRule) {
 }
 
 TEST(SystemFileReader, OneIgnoredLineIsNamedInTheSingular) {
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     LogCapture log;
     EXPECT_EQ(readSystemText(bondedPairText() + "\n", *model).warning,
               "system file opened, ignoring 1 line after the last rule");
@@ -188,7 +185,7 @@ TEST(SystemFileReader, OneIgnoredLineIsNamedInTheSingular) {
 TEST(SystemFileReader, AFacilitationTypeOfAnyCountsAsTheModelCycleDoes) {
     std::vector<std::string> lines = splitLines(bondedPairText());
     lines.back() = "-1";
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     ASSERT_TRUE(readSystemText(joinLines(lines), *model).opened);
     EXPECT_EQ(model->getRuleFacPixel(0), -1);
     EXPECT_EQ(writeSystemText(*model).text, joinLines(lines));
@@ -199,8 +196,7 @@ TEST(SystemFileReader, RefusesAFileLargerThanAnySystemBeforeReadingIt) {
     const auto huge = dir / "huge.quorlith";
     writeFileText(huge, bondedPairText());
     std::filesystem::resize_file(huge, kMaxSystemFileBytes + 1);  // sparse: nothing is written
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     const ModelSnapshot before = snapshotOf(*model);
     LogCapture log;
     const ReadOutcome outcome = openSystemFile(huge, *model);
@@ -221,18 +217,14 @@ TEST(SystemFileReader, RefusesAFileLargerThanAnySystemBeforeReadingIt) {
 TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
     TempDir dir;
     writeFileText(dir / "we.quorlith", bondedPairText());
-    auto model = std::make_unique<LatticeModel>();
-    samples::buildIsing(*model, 64);
+    auto model = heapModel(samples::buildIsing, 64);
     std::atomic<int> redraws{0};
     model->setRedrawHook([&redraws] { redraws.fetch_add(1); });
     model->setSimulationSpeed(1);  // a pause of seconds follows the first sweep
     for (int round = 0; round < 3; ++round) {
         const int before = redraws.load();
         model->runLatticeModel();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (redraws.load() == before && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntil([&] { return redraws.load() != before; });
         ASSERT_EQ(model->activeRunLoops(), 1) << "the first sweep is done, its pause under way";
         ASSERT_TRUE(openSystemFile(dir / "we.quorlith", *model).opened);
         EXPECT_EQ(model->activeRunLoops(), 0) << "the loop has returned, its pause cut short";
@@ -251,7 +243,7 @@ TEST(SystemFileReader, OpeningWhileRunningEndsTheLoopBeforeBuilding) {
 TEST(SystemFileReader, ReadsAFileWithoutTheFinalLineFeed) {
     std::string text = bondedPairText();
     text.pop_back();
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     ASSERT_TRUE(readSystemText(text, *model).opened);
     EXPECT_EQ(model->getRuleFacPixel(0), 0);
 }
@@ -260,8 +252,7 @@ TEST(SystemFileReader, MissingUnreadableAndNonAsciiFilesLogNoLines) {
     TempDir dir;
     writeFileText(dir / "accent.quorlith", "2\n2\n2\n0\n1\n1\n0\nCaf\xC3\xA9\n");
     std::filesystem::create_directory(dir / "folder.quorlith");
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     const ModelSnapshot before = snapshotOf(*model);
     for (const char* name : {"absent.quorlith", "accent.quorlith", "folder.quorlith"}) {
         LogCapture log;
@@ -274,7 +265,7 @@ TEST(SystemFileReader, MissingUnreadableAndNonAsciiFilesLogNoLines) {
 TEST(SystemFileReader, OpensAFileFromDisk) {
     TempDir dir;
     writeFileText(dir / "we.quorlith", bondedPairText());
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     ASSERT_TRUE(openSystemFile(dir / "we.quorlith", *model).opened);
     EXPECT_EQ(writeSystemText(*model).text, bondedPairText());
 }
@@ -307,8 +298,7 @@ std::string malformedText(const Malformed& m) {
 class MalformedFile : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedFile, IsRefusedNamingItsLineAndChangesNothing) {
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     model->setPixelName(0, "Earlier system");
     const ModelSnapshot before = snapshotOf(*model);
     std::string text = malformedText(GetParam());
@@ -379,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SystemFileReader, RefusesALatticeLongerThanTheFile) {
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     LogCapture log;
     EXPECT_FALSE(readSystemText("256\n256\n2\n0\n", *model).opened);
     EXPECT_EQ(log.lines(), std::vector<std::string>{

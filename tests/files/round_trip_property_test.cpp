@@ -12,6 +12,7 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "model/LatticeModel.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
@@ -146,8 +147,8 @@ private:
 };
 
 TEST(SystemFileRoundTrip, RandomSystemsSaveOpenAndSaveAgainToTheSameBytes) {
-    auto built = std::make_unique<LatticeModel>();
-    auto opened = std::make_unique<LatticeModel>();
+    auto built = heapModel();
+    auto opened = heapModel();
     for (unsigned seed = 1; seed <= 400; ++seed) {
         RandomSystemBuilder(seed).build(*built);
         const SystemText first = writeSystemText(*built);

@@ -9,22 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "file_test_support.h"
 #include "files/SystemFileWriter.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
 
 namespace quorlith::testing {
 namespace {
 
 TEST(SystemFileWriter, WritesTheBondedPairByteForByte) {
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     const SystemText written = writeSystemText(*model);
     ASSERT_EQ(written.fault, "");
     EXPECT_EQ(written.text, bondedPairText());
 }
 
 TEST(SystemFileWriter, ListsSitesWithTheFirstIndexOuterAndCountsEveryLine) {
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     model->initializeLatticeModel(6, 2, 3);
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -54,7 +54,7 @@ TEST(SystemFileWriter, WritesRealsAsPrintfDoesWithTenDecimals) {
         {1e20, "100000000000000000000.0000000000"},
         {-10.0, "-10.0000000000"},
     };
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     model->initializeLatticeModel(1, 1, 1);
     for (const Case& c : cases) {
         model->setPixelField(0, c.value);
@@ -73,7 +73,7 @@ TEST(SystemFileWriter, WritesRealsAsPrintfDoesWithTenDecimals) {
 }
 
 TEST(SystemFileWriter, WritesNamesAsHeldAndWildcardsAsMinusOne) {
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     model->initializeLatticeModel(2, 1, 1);
     model->setPixelName(0, "");
     model->setPixelName(1, "  two\tblanks \r");
@@ -105,8 +105,7 @@ TEST_P(SaveRefusal, LogsFailureAndLeavesTheOldFile) {
     TempDir dir;
     const auto target = dir / "system.quorlith";
     writeFileText(target, "old contents\n");
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     GetParam().spoil(*model);
     const ModelSnapshot before = snapshotOf(*model);
 
@@ -138,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SystemFileWriter, RefusesAModelWithoutLattice) {
-    const auto model = std::make_unique<LatticeModel>();
+    const auto model = heapModel();
     LogCapture log;
     EXPECT_EQ(writeSystemText(*model).fault, "the model has no lattice");
     TempDir dir;
@@ -151,8 +150,7 @@ TEST(SystemFileWriter, FailsAtUnwritableLocationsWithoutLeavingAnything) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
     writeFileText(dir / "folder" / "inside", "kept");
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     for (const auto& target : {dir / "missing" / "x.quorlith", dir / "folder"}) {
         LogCapture log;
         const SaveOutcome outcome = saveSystemFile(*model, target);
@@ -169,8 +167,7 @@ TEST(SystemFileWriter, ReplacesAnExistingFileKeepingItsPermissions) {
     const auto target = dir / "system.quorlith";
     writeFileText(target, "old contents\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    auto model = std::make_unique<LatticeModel>();
-    buildBondedPair(*model);
+    auto model = heapModel(buildBondedPair);
     LogCapture log;
     ASSERT_TRUE(saveSystemFile(*model, target).saved);
     EXPECT_TRUE(log.lines().empty());

@@ -11,8 +11,8 @@
 
 #include "picture/LatticeImage.h"
 #include "picture/PngFile.h"
-#include "png_reading.h"
-#include "rectangle_reference.h"
+#include "tests/picture/rectangle_reference.h"
+#include "tests/support/png_reading.h"
 
 namespace quorlith {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "picture/LatticePicture.h"
-#include "rectangle_reference.h"
+#include "tests/picture/rectangle_reference.h"
 
 namespace quorlith {
 namespace {

@@ -1,4 +1,4 @@
-#include "rectangle_reference.h"
+#include "tests/picture/rectangle_reference.h"
 
 #include <algorithm>
 #include <cmath>

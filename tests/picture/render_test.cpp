@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "picture/LatticePicture.h"
-#include "rectangle_reference.h"
+#include "tests/picture/rectangle_reference.h"
 
 namespace quorlith::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "sample_systems.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::samples {
 

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <cmath>
 
+#include "tests/ui/window_fixture.h"
 #include "ui/DoubleSlider.h"
 #include "view/GraphicalPlot.h"
-#include "window_fixture.h"
 
 namespace quorlith::testing {
 namespace {
@@ -78,10 +78,11 @@ TEST_F(DensityPlotTest, ShowsTheTwoChosenDensitiesWhileRunning) {
     EXPECT_TRUE(PlotPicture::only(before.rowAt(0.75), kWhite)) << "data before any run";
 
     click(c().buttonRunModel);
-    ASSERT_TRUE(waitUntil([&] { return PlotPicture::squares(picture().rowAt(0.75), kRed) >= 5; }))
-        << "the plot did not fill while running";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return PlotPicture::squares(picture().rowAt(0.75), kRed) >= 5;
+    })) << "the plot did not fill while running";
     click(c().buttonStopModel);
-    ASSERT_TRUE(waitUntil([&] { return model().activeRunLoops() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model().activeRunLoops() == 0; }));
     QTest::qWait(300);  // any sample still due has been taken
 
     // Type 0 (red) at 0.75, type 1 (green) at 0.25, nothing between.

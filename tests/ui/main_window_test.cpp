@@ -20,10 +20,10 @@
 
 #include "files/SystemFileReader.h"
 #include "model/Log.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/AppDelegate.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
-#include "window_fixture.h"
 
 namespace quorlith::testing {
 namespace {
@@ -64,8 +64,8 @@ TEST_F(WindowStartTest, OnlyTheWaysToAFirstLatticeAreOpen) {
 
 TEST_F(WindowStartTest, TheSmallestWindowLeavesTheViewRoomForALattice) {
     window_->resize(100, 100);
-    ASSERT_TRUE(waitUntil([&] { return window_->size() == window_->minimumSize(); }));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] { return window_->size() == window_->minimumSize(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
         return model().getWidth() == window_->width() - ViewLeftMargin - ControlColumnWidth;
     }));
     EXPECT_GE(model().getWidth(), MinViewSide);
@@ -311,9 +311,10 @@ TEST_F(RunTest, RunAndStopAlternateAndTheSpeedLabelShowsTheRate) {
     EXPECT_FALSE(c().buttonRemakeModel->isEnabled());
     EXPECT_TRUE(c().buttonStopModel->isEnabled());
     const int64_t before = model().getSweepCount();
-    ASSERT_TRUE(waitUntil([&] { return model().getSweepCount() > before + 2; }));
-    ASSERT_TRUE(waitUntil([&] { return c().labelSimulationSpeed->text().contains("sweeps/s"); }))
-        << c().labelSimulationSpeed->text().toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return model().getSweepCount() > before + 2; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return c().labelSimulationSpeed->text().contains("sweeps/s");
+    })) << c().labelSimulationSpeed->text().toStdString();
 
     click(c().buttonStopModel);
     EXPECT_EQ(model().getState(), ModelStateReady);
@@ -321,12 +322,12 @@ TEST_F(RunTest, RunAndStopAlternateAndTheSpeedLabelShowsTheRate) {
     EXPECT_TRUE(c().sliderWidthHeight->isEnabled());
     EXPECT_TRUE(c().buttonRemakeModel->isEnabled());
     EXPECT_FALSE(c().buttonStopModel->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return model().activeRunLoops() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model().activeRunLoops() == 0; }));
     const int64_t stoppedAt = model().getSweepCount();
     EXPECT_TRUE(c().labelSimulationSpeed->text().endsWith("stopped"));
 
     click(c().buttonRunModel);
-    ASSERT_TRUE(waitUntil([&] { return model().getSweepCount() > stoppedAt + 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model().getSweepCount() > stoppedAt + 2; }));
     EXPECT_LE(model().peakConcurrentRunLoops(), 1);
 }
 
@@ -357,10 +358,10 @@ TEST_F(RunTest, FullScreenShowsThePanelStoppedAndTheSimulationGoesOn) {
     EXPECT_FALSE(c().buttonStopModel->isEnabled());
     EXPECT_TRUE(c().sliderWidthHeight->isEnabled());
     EXPECT_TRUE(c().buttonRemakeModel->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return model().window()->isFullScreen(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model().window()->isFullScreen(); }));
 
     QTest::keyClick(&model(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return left.count() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return left.count() == 1; }));
     EXPECT_EQ(model().getState(), ModelStateReady);
     EXPECT_EQ(model().getFullScreen(), 0);
     EXPECT_EQ(model().window(), window_.get());
@@ -429,20 +430,18 @@ TEST_P(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) 
     AppDelegate delegate(*app);
     auto window = std::make_unique<MainWindow>();
     delegate.window = window.get();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     GraphicalLatticeModelGL& model = window->latticeView();
-    ASSERT_TRUE(waitUntil([&] { return model.getWidth() > 0.0; }));
+    ASSERT_TRUE(showUntilDrawn(*window, model));
     window->controller().buttonInitializeModelAction();
 
     // The slowest speed: seconds of pause after every sweep. Closing comes during the first one.
     model.setSimulationSpeed(1);
     window->controller().buttonRunLatticeModelAction();
-    ASSERT_TRUE(waitUntil([&] { return model.getSweepCount() >= 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model.getSweepCount() >= 1; }));
     if (fullScreen) {
         // The view is a window of its own now, which the person leaves open.
         window->controller().EnterFullScreen();
-        ASSERT_TRUE(waitUntil([&] { return model.isWindow() && model.isVisible(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return model.isWindow() && model.isVisible(); }));
     }
     const QPointer<GraphicalLatticeModelGL> view(&model);
 

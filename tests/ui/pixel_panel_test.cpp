@@ -14,9 +14,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "tests/ui/window_fixture.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
-#include "window_fixture.h"
 
 namespace quorlith::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/ui/window_fixture.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
-#include "window_fixture.h"
 
 namespace quorlith::testing {
 namespace {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,14 +14,16 @@
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
-#include "file_test_support.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
-#include "window_fixture.h"
 
 namespace quorlith::testing {
 namespace {
@@ -55,12 +56,7 @@ protected:
                 return true;
             }
             // A key that must do nothing is given time to show that it does not.
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < (expectEffect ? 1000 : 400) && !effect()) {
-                QTest::qWait(20);
-            }
-            if (effect()) {
+            if (processEventsUntil(effect, std::chrono::milliseconds(expectEffect ? 1000 : 400))) {
                 return true;
             }
             if (window_->isActiveWindow() && !expectEffect) {
@@ -235,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SystemFilesTest, OpeningShowsTheFileSizesInThePanel) {
-    const auto built = std::make_unique<LatticeModel>();
+    const auto built = heapModel();
     built->initializeLatticeModel(4, 3, 5);
     built->makeNewRule("r", RuleSwap, 0, 1);
     ASSERT_TRUE(saveSystemFile(*built, dir_ / "small.quorlith").saved);
@@ -267,10 +263,10 @@ TEST_F(SystemFilesTest, ASaveDuringARunHoldsTheLatticeOfOneMoment) {
     c().sliderSimulationSpeed->setDoubleValue(c().sliderSimulationSpeed->maxValue());
     c().sliderSimulationSpeedChanged();
     click(c().buttonRunModel);
-    const auto opened = std::make_unique<LatticeModel>();
+    const auto opened = heapModel();
     for (int k = 0; k < 5; ++k) {
         const int64_t sweeps = model().getSweepCount();
-        ASSERT_TRUE(waitUntil([&] { return model().getSweepCount() > sweeps; }));
+        ASSERT_TRUE(processEventsUntil([&] { return model().getSweepCount() > sweeps; }));
         const auto path = dir_ / ("run" + std::to_string(k) + ".quorlith");
         dialogs_.answer(qpath(path));
         click(c().buttonSaveSystem);
@@ -361,7 +357,7 @@ TEST_P(ExampleFromCommandLineTest, OpensAndRuns) {
     EXPECT_EQ(c().listSelectedRule->count(), model().getNumRules());
     const int64_t start = model().getSweepCount();
     click(c().buttonRunModel);
-    EXPECT_TRUE(waitUntil([&] { return model().getSweepCount() >= start + 3; }));
+    EXPECT_TRUE(processEventsUntil([&] { return model().getSweepCount() >= start + 3; }));
     click(c().buttonStopModel);
 }
 

@@ -5,38 +5,19 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QSpinBox>
-#include <QThread>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/qt_waits.h"
 #include "ui/DoubleSlider.h"
 #include "ui/MainViewController.h"
 #include "ui/MainWindow.h"
 #include "view/GraphicalLatticeModelGL.h"
-
-namespace {
-
-/// Processes events until `done` holds or `limitMs` passes; returns whether it held.
-template <class F>
-bool processEventsUntil(F done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -49,11 +30,12 @@ int main(int argc, char** argv) {
     const int rule = argc > 4 ? static_cast<int>(std::strtol(argv[4], nullptr, 10)) : 0;
     const bool columnOnly = argc > 5 && std::string(argv[5]) == "column";
     QApplication app(argc, argv);
+    using quorlith::testing::processEventsUntil;
+    using namespace std::chrono_literals;
     quorlith::MainWindow window;
-    window.show();
     quorlith::GraphicalLatticeModelGL& model = window.latticeView();
     quorlith::MainViewController& controller = window.controller();
-    if (!processEventsUntil([&] { return model.getWidth() > 0.0; }, 20000)) {
+    if (!quorlith::testing::showUntilDrawn(window, model)) {
         std::fprintf(stderr, "quorlith_screenshot: the window never drew\n");
         return 1;
     }
@@ -73,12 +55,12 @@ int main(int argc, char** argv) {
     controller.sliderSimulationSpeedChanged();
     const int64_t start = model.getSweepCount();
     controller.buttonRunLatticeModelAction();
-    if (!processEventsUntil([&] { return model.getSweepCount() - start >= sweeps; }, 120000)) {
+    if (!processEventsUntil([&] { return model.getSweepCount() - start >= sweeps; }, 120s)) {
         std::fprintf(stderr, "quorlith_screenshot: the simulation did not run\n");
         return 1;
     }
     // Some more frames so that the speed label shows a rate, then the picture of a live run.
-    processEventsUntil([] { return false; }, 1500);
+    processEventsUntil([] { return false; }, 1500ms);
     const QRect column(window.width() - quorlith::ControlColumnWidth, 0,
                        quorlith::ControlColumnWidth, window.height());
     const QImage picture = (columnOnly ? window.grab(column) : window.grab()).toImage();

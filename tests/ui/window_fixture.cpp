@@ -1,13 +1,10 @@
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QThread>
 
 #include "ui/DoubleSlider.h"
 
@@ -23,19 +20,6 @@ struct SpeedField : LatticeModel {
 };
 
 }  // namespace
-
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > kPatience.count()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 QColor colorOf(const LatticeModel& model, int t) {
     return QColor::fromRgbF(static_cast<float>(model.getPixelColorR(t)),
@@ -74,9 +58,7 @@ FileDialogStandIn::~FileDialogStandIn() {
 
 void WindowTest::SetUp() {
     window_ = std::make_unique<MainWindow>();
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    ASSERT_TRUE(waitUntil([this] { return model().getWidth() > 0.0; })) << "the view never drew";
+    ASSERT_TRUE(showUntilDrawn(*window_, model())) << "the window was not shown or never drew";
 }
 
 void WindowTest::TearDown() {
@@ -85,7 +67,7 @@ void WindowTest::TearDown() {
 
 void WindowTest::setViewSize(int width, int height) {
     window_->resize(MainWindow::sizeForView(width, height));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return model().getWidth() == width && model().getHeight() == height;
     })) << "the view did not draw at "
         << width << " x " << height << " (last " << model().getWidth() << " x "

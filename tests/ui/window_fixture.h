@@ -7,12 +7,11 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "tests/support/qt_waits.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainViewController.h"
 #include "ui/MainWindow.h"
@@ -22,12 +21,6 @@ class QComboBox;
 class QLineEdit;
 
 namespace quorlith::testing {
-
-/// Bounds a wait for something that must happen; measures no speed.
-constexpr std::chrono::milliseconds kPatience{20000};
-
-/// Processes events until `condition` holds; false after kPatience.
-bool waitUntil(const std::function<bool()>& condition);
 
 /// The model's speed setting, read from its field (no getter exists).
 int modelSpeed(const LatticeModel& model);

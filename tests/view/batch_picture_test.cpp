@@ -15,7 +15,8 @@
 
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
-#include "view_probe.h"
+#include "tests/support/heap_model.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {
@@ -54,7 +55,7 @@ TEST_P(BatchPictureTest, ThePngIsTheViewsFramebufferAtItsSize) {
     // The same run in the view: seeded alike before the file is opened.
     const Ran0 saved = fRan0Source();
     fRan0Reseed(c.seed);
-    auto probe = std::make_unique<LatticeModel>();
+    auto probe = heapModel();
     ASSERT_TRUE(openSystemFile(input, *probe).opened);
     const int iMax = probe->getIMax();
     const int jMax = probe->getJMax();

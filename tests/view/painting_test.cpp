@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "view_probe.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {
@@ -161,12 +161,12 @@ protected:
     }
     void run() {
         view_->runLatticeModel();
-        ASSERT_TRUE(waitUntil([&] { return view_->activeRunLoops() == 1; }));
+        ASSERT_TRUE(processEventsUntil([&] { return view_->activeRunLoops() == 1; }));
     }
     /// Waits for the run loop to make a few more sweeps.
     bool sweepsGoOn() {
         const int64_t before = view_->getSweepCount();
-        return waitUntil([&] { return view_->getSweepCount() >= before + 3; });
+        return processEventsUntil([&] { return view_->getSweepCount() >= before + 3; });
     }
     std::unique_ptr<ViewProbe> view_;
 };
@@ -176,7 +176,7 @@ TEST_F(RunningStrokeTest, WithPauseWhilePaintTheStrokePausesAndTheRunResumesAfte
     run();
     QTest::mousePress(view_.get(), Qt::LeftButton, {}, {30, 130});
     EXPECT_EQ(view_->getState(), ModelStatePaintPause);
-    ASSERT_TRUE(waitUntil([&] { return view_->activeRunLoops() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return view_->activeRunLoops() == 0; }));
     const int64_t paused = view_->getSweepCount();
     QTest::mouseMove(view_.get(), {50, 130});
     QTest::qWait(50);

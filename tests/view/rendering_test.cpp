@@ -12,8 +12,8 @@
 #include <ostream>
 #include <random>
 
-#include "rectangle_reference.h"
-#include "view_probe.h"
+#include "tests/picture/rectangle_reference.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {
@@ -196,7 +196,7 @@ TEST(RedrawTest, TheRunLoopRedrawsTheViewAndAViewGoneWhileRunningGetsNoRedraw) {
     drawnPicture(*view);
     const int64_t frames = view->framesDrawn();
     view->runLatticeModel();
-    EXPECT_TRUE(waitUntil([&] { return view->framesDrawn() >= frames + 5; }));
+    EXPECT_TRUE(processEventsUntil([&] { return view->framesDrawn() >= frames + 5; }));
     // Redraw requests are still queued when the view goes; they must find nothing.
     view.reset();
     QCoreApplication::processEvents();

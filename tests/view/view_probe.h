@@ -3,10 +3,9 @@
 
 #include <QImage>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 
+#include "tests/support/qt_waits.h"
 #include "view/GraphicalLatticeModelGL.h"
 
 namespace quorlith::testing {
@@ -21,13 +20,8 @@ public:
     using LatticeModel::varSiteValues;
 };
 
-/// Bounds a wait for something that must happen; measures no speed.
-constexpr std::chrono::milliseconds kPatience{20000};
-
-/// Processes events until `condition` holds; false after kPatience.
-bool waitUntil(const std::function<bool()>& condition);
-
-/// A view shown as its own window of exactly width x height points.
+/// A view shown as its own window of exactly width x height points, drawn once; null when the
+/// display did not show or draw it.
 std::unique_ptr<ViewProbe> shownView(int width, int height);
 
 /// Draws the view now and returns what it drew (in pixels: one a point under Xvfb), top row first.

@@ -10,7 +10,7 @@
 
 #include <climits>
 
-#include "view_probe.h"
+#include "tests/view/view_probe.h"
 
 namespace quorlith::testing {
 namespace {
@@ -27,8 +27,7 @@ protected:
         window_ = std::make_unique<QWidget>();
         view_ = new ViewProbe(window_.get());
         window_->resize(1100, 800);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(showUntilDrawn(*window_, *view_));
         view_->initializeLatticeModel(2, 50, 40);
         view_->setSimulationSpeed(INT_MAX);
     }
@@ -44,7 +43,7 @@ protected:
 TEST_F(ViewInWindowTest, KeepsItsPlaceInTheWindowOnEveryResize) {
     EXPECT_EQ(view_->geometry(), viewPlace(1100, 800));
     window_->resize(1300, 900);
-    EXPECT_TRUE(waitUntil([&] { return view_->geometry() == viewPlace(1300, 900); }))
+    EXPECT_TRUE(processEventsUntil([&] { return view_->geometry() == viewPlace(1300, 900); }))
         << "view at " << view_->geometry().x() << "," << view_->geometry().y() << " "
         << view_->geometry().width() << "x" << view_->geometry().height();
     drawnPicture(*view_);
@@ -65,15 +64,16 @@ TEST_F(ViewInWindowTest, KeysDoNothingOutsideFullScreen) {
 TEST_F(ViewInWindowTest, SpaceStartsAndStopsInFullScreenAndEscapeStopsAndComesBack) {
     QSignalSpy left(view_.data(), &GraphicalLatticeModelGL::fullScreenLeft);
     view_->enterFullScreenMode();
-    ASSERT_TRUE(waitUntil([&] { return view_->isShownFullScreen() && view_->isVisible(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return view_->isShownFullScreen() && view_->isVisible(); }));
     EXPECT_EQ(view_->getFullScreen(), 1);
     EXPECT_EQ(view_->screen(), QGuiApplication::primaryScreen());
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(processEventsUntil(
         [&] { return view_->geometry() == QGuiApplication::primaryScreen()->geometry(); }));
 
     QTest::keyClick(view_.data(), Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateRunning);
-    EXPECT_TRUE(waitUntil([&] { return view_->activeRunLoops() == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return view_->activeRunLoops() == 1; }));
     QTest::keyClick(view_.data(), Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateReady);
     QTest::keyClick(view_.data(), Qt::Key_Space);
@@ -104,13 +104,13 @@ TEST_F(ViewInWindowTest, SpaceStartsAndStopsInFullScreenAndEscapeStopsAndComesBa
 
 TEST_F(ViewInWindowTest, EscapeInFullScreenComesBackWhenStopped) {
     view_->enterFullScreenMode();
-    ASSERT_TRUE(waitUntil([&] { return view_->isShownFullScreen(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return view_->isShownFullScreen(); }));
     QTest::keyClick(view_.data(), Qt::Key_Escape);
     EXPECT_EQ(view_->getState(), ModelStateReady);
     EXPECT_FALSE(view_->isWindow());
     // Entering again works as the first time.
     view_->enterFullScreenMode();
-    EXPECT_TRUE(waitUntil([&] { return view_->isShownFullScreen(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return view_->isShownFullScreen(); }));
     QTest::keyClick(view_.data(), Qt::Key_Escape);
     EXPECT_FALSE(view_->isWindow());
 }

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "file_test_support.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
 
 namespace quorlith::testing {
 
@@ -24,8 +25,7 @@ struct BatchRun {
 class BatchRunner : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto model = std::make_unique<LatticeModel>();
-        samples::buildFacilitated(*model, 12);
+        auto model = heapModel(samples::buildFacilitated, 12);
         input_ = dir_ / "in.quorlith";
         writeFileText(input_, writeSystemText(*model).text);
     }

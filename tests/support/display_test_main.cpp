@@ -1,5 +1,5 @@
-// Runs the window tests inside one QApplication on a real display (Xvfb in CI). Listing them needs
-// no display.
+// Runs a test executable that needs a display (Xvfb in CI) inside one QApplication. Listing the
+// tests needs no display.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     // Read once, before any thread starts.
     const char* display = std::getenv("DISPLAY");  // NOLINT(concurrency-mt-unsafe)
     if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "the window tests need an X display: run them under Xvfb\n");
+        std::fprintf(stderr, "these tests need an X display: run them under Xvfb (xvfb-run -a)\n");
         return 1;
     }
     QApplication app(argc, argv);

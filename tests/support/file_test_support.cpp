@@ -1,4 +1,4 @@
-#include "file_test_support.h"
+#include "tests/support/file_test_support.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the system-file tests: a scratch folder, log capture, a full snapshot of a
-// model's observable state, and a small system with every section of the file.
+// Helpers shared by the file, batch and window tests: a scratch folder, log capture, a full
+// snapshot of a model's observable state, and a small system with every section of the file.
 
 #include <cstdint>
 #include <filesystem>

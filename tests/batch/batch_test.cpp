@@ -20,12 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/f_ran0.h"
-#include "batch_fixture.h"
-#include "file_test_support.h"
 #include "files/LineReaders.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
-#include "sample_systems.h"
+#include "tests/batch/batch_fixture.h"
+#include "tests/support/file_test_support.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/sample_systems.h"
+#include "tests/support/wait_until.h"
 
 namespace quorlith::testing {
 namespace {
@@ -112,8 +114,6 @@ private:
     std::string pending_;
 };
 
-constexpr auto kPatience = std::chrono::seconds(20);
-
 TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
     // About 0.2 s of sweeps between two lines here; held in a buffer, the first lines would come
     // out only after a minute or more.
@@ -197,7 +197,7 @@ TEST_F(BatchRunner, ReplacesTheFileALinkNamesAndKeepsTheLink) {
     const std::string written = readFileText(dir_ / "real" / "kept.quorlith");
     EXPECT_NE(written, "old contents\n");
     EXPECT_EQ(readFileText(dir_ / "real" / "new.quorlith"), written);
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     EXPECT_TRUE(readSystemText(written, *model).opened);
     EXPECT_EQ(dir_.entries(),
               (std::vector<std::string>{"dangling", "in.quorlith", "link", "link-to-link", "real",
@@ -252,7 +252,7 @@ TEST_F(BatchRunner, IsDeterministicAndMatchesOpeningAndSweepingInProcess) {
     // A fresh process starts the random source fresh: replay that here.
     const Ran0 saved = fRan0Source();
     fRan0Source() = Ran0{};
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     ASSERT_TRUE(openSystemFile(input_, *model).opened);
     for (int sweep = 0; sweep < 30; ++sweep) {
         model->sweepOnce();
@@ -266,7 +266,7 @@ TEST_F(BatchRunner, PrintsTheFractionOfEachTypeAfterEveryKthSweep) {
         run(path("in.quorlith") + " --sweeps 7 --every 3 --out " + path("out.quorlith"));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = splitLines(r.out);
-    auto result = std::make_unique<LatticeModel>();
+    auto result = heapModel();
     ASSERT_TRUE(openSystemFile(dir_ / "out.quorlith", *result).opened);
     const int n = result->getNumPixelTypes();
     std::string header = "sweep";
@@ -285,7 +285,7 @@ TEST_F(BatchRunner, PrintsTheFractionOfEachTypeAfterEveryKthSweep) {
         run(path("in.quorlith") + " --sweeps 6 --every 6 --out " + path("six.quorlith"));
     ASSERT_EQ(six.status, 0);
     EXPECT_EQ(splitLines(six.out).at(1), rows[2]);
-    auto atSix = std::make_unique<LatticeModel>();
+    auto atSix = heapModel();
     ASSERT_TRUE(openSystemFile(dir_ / "six.quorlith", *atSix).opened);
     std::vector<int> counts(n);
     for (int i = 0; i < atSix->getIMax(); ++i) {
@@ -314,7 +314,7 @@ TEST_F(BatchRunner, ZeroSweepsRewritesTheFileAsItWas) {
 }
 
 TEST_F(BatchRunner, QuotesNamesInTheCsvHeader) {
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     model->initializeLatticeModel(3, 4, 4);
     model->setPixelName(0, "plain");
     model->setPixelName(1, "a,b");

@@ -15,11 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "batch/LatticePictures.h"
-#include "batch_fixture.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "picture/LatticeImage.h"
-#include "png_reading.h"
+#include "tests/batch/batch_fixture.h"
+#include "tests/support/heap_model.h"
+#include "tests/support/png_reading.h"
 
 namespace quorlith::testing {
 namespace {
@@ -30,7 +31,7 @@ std::unique_ptr<LatticeModel> replay(const std::filesystem::path& input, unsigne
                                      int sweeps) {
     const Ran0 saved = fRan0Source();
     fRan0Reseed(seed);
-    auto model = std::make_unique<LatticeModel>();
+    auto model = heapModel();
     EXPECT_TRUE(openSystemFile(input, *model).opened);
     for (int k = 0; k < sweeps; ++k) {
         model->sweepOnce();
@@ -99,8 +100,7 @@ class SetRunner : public BatchRunner {
 protected:
     void SetUp() override {
         BatchRunner::SetUp();
-        auto model = std::make_unique<LatticeModel>();
-        buildSettable(*model);
+        auto model = heapModel(buildSettable);
         writeFileText(input_, writeSystemText(*model).text);
     }
 
@@ -140,7 +140,7 @@ TEST_P(SetTest, ChangesExactlyWhatTheWindowsControlChanges) {
     const auto runWith = [this](const std::function<void(LatticeModel&)>& change) {
         const Ran0 saved = fRan0Source();
         fRan0Reseed(4);
-        auto model = std::make_unique<LatticeModel>();
+        auto model = heapModel();
         EXPECT_TRUE(openSystemFile(input_, *model).opened);
         change(*model);
         for (int k = 0; k < 20; ++k) {
@@ -192,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SetRunner, RefusesBadSettingsWithExit2AndWritesNothing) {
     // A second rule named like a pixel type, to make a name ambiguous.
-    auto model = std::make_unique<LatticeModel>();
-    buildSettable(*model);
+    auto model = heapModel(buildSettable);
     model->makeNewRule("B", RuleReversibleFlip, 0, 2);
     writeFileText(input_, writeSystemText(*model).text);
     const std::string names =
@@ -259,8 +258,7 @@ protected:
     void SetUp() override {
         BatchRunner::SetUp();
         // Translucent types with history that lasts, so that trails and overlaps show.
-        auto model = std::make_unique<LatticeModel>();
-        samples::buildIsing(*model, 20);
+        auto model = heapModel(samples::buildIsing, 20);
         model->setPixelAlpha(0, 0.8);
         model->setPixelPersistence(0, 0.9);
         model->setPixelPersistence(1, 0.6);

@@ -356,6 +356,31 @@ TEST_F(PictureRunner, ThePngIsTheFinalLatticeWithItsTrailsAsTheWindowDrawsIt) {
     }
 }
 
+TEST_F(PictureRunner, ScaleTakesOneToEightPixelsASite) {
+    const struct {
+        int scale;
+        int status;
+    } cases[] = {{1, 0}, {8, 0}, {0, 2}, {9, 2}};
+    for (const auto& c : cases) {
+        const std::string scale = std::to_string(c.scale);
+        std::filesystem::remove(dir_ / "out.png");
+        std::filesystem::remove(dir_ / "out.quorlith");
+        const BatchRun r = run(path("in.quorlith") + " --sweeps 1 --out " + path("out.quorlith") +
+                               " --png " + path("out.png") + " --scale " + scale);
+        EXPECT_EQ(r.status, c.status) << "--scale " << scale << ": " << r.err;
+        if (c.status == 0) {
+            const RgbImage written = readPngFile(dir_ / "out.png");
+            EXPECT_EQ(written.width, 20 * c.scale) << "--scale " << scale;
+            EXPECT_EQ(written.height, 20 * c.scale) << "--scale " << scale;
+        } else {
+            EXPECT_EQ(r.err, "quorlith-batch: --scale needs a whole number 1 to 8, not '" + scale +
+                                 "' (see --help)\n");
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "out.png")) << "--scale " << scale;
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "out.quorlith")) << "--scale " << scale;
+        }
+    }
+}
+
 TEST_F(PictureRunner, FramesAreNumberedFromTheStartAndEachIsTheLatticeAfterItsSweep) {
     const BatchRun r =
         run(path("in.quorlith") + " --sweeps 25 --seed 8 --out " + path("out.quorlith") +

@@ -8,7 +8,9 @@
 namespace quorlith {
 
 /// A replacement of `target` in the making: a new temporary file beside it, created at once
-/// (which proves the folder can be written), that takes the target's place on commit(). Unless
+/// (which proves the folder can be written) after the stale temporary files of `target` are
+/// removed (removeStaleTemporaries; in the folder of the previous replacement only once a second
+/// has passed), that takes the target's place on commit(). Unless
 /// committed, the temporary file is removed when this ends. Rename happens within the target's
 /// folder, so `target` must name the file itself, not a symbolic link to it. One thread.
 class AtomicFileReplacement {
@@ -45,6 +47,11 @@ private:
 /// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted and partial
 /// writes. False on any other failure (errno says why). Any thread.
 bool writeAll(int fd, std::string_view bytes);
+
+/// Removes the temporary files of `target` in its folder that were left by processes no longer
+/// running (killed while they wrote); keeps those of live processes and everything else. The
+/// AtomicFileReplacement constructor calls it; so does opening a system file. Any thread.
+void removeStaleTemporaries(const std::filesystem::path& target);
 
 /// Writes `bytes` to `target` through an AtomicFileReplacement. Returns empty on success, else
 /// the reason. Any thread.

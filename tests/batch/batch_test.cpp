@@ -139,7 +139,7 @@ TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
     }
 }
 
-TEST_F(BatchRunner, WritesToADeviceOrAFifoWithoutReplacingIt) {
+TEST_F(BatchRunner, WritesToAFifoWithoutReplacingIt) {
     const BatchRun expected =
         run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("file.quorlith"));
     ASSERT_EQ(expected.status, 0) << expected.err;
@@ -163,19 +163,23 @@ TEST_F(BatchRunner, WritesToADeviceOrAFifoWithoutReplacingIt) {
     struct stat info {};
     ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
 
-    // A character device: the null device, which must stay one. As root, a private node of it,
-    // so that a regression could only replace that; otherwise /dev/null, which no other user may
-    // replace.
-    std::filesystem::path device = "/dev/null";
-    if (::geteuid() == 0) {
-        device = dir_ / "null";
-        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+TEST_F(BatchRunner, WritesToADeviceWithoutReplacingIt) {
+    // A private node of the null device, which must stay one: a regression could replace only it.
+    const std::filesystem::path device = dir_ / "null";
+    if (!makeNullDeviceNode(device)) {
+        GTEST_SKIP() << "no device node can be made here (only root may); the machine's own "
+                        "devices are never handed to the runner";
     }
+    const BatchRun expected =
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("file.quorlith"));
+    ASSERT_EQ(expected.status, 0) << expected.err;
     const BatchRun toDevice =
-        run(path("in.quorlith") + " --sweeps 3 --every 3 --out '" + device.string() + "'");
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("null"));
     EXPECT_EQ(toDevice.status, 0) << toDevice.err;
     EXPECT_EQ(toDevice.out, expected.out) << "the CSV is all that is kept";
+    struct stat info {};
     ASSERT_EQ(::lstat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << device;
     EXPECT_EQ(info.st_rdev, makedev(1, 3));

@@ -33,7 +33,7 @@ std::string withError(const std::string& what, int error) {
 constexpr int kMostRemovals = 4;  // the result, the picture and the frame in the making
 std::mutex removalSlots;
 char removalPath[kMostRemovals][4096];
-volatile std::sig_atomic_t removalArmed[kMostRemovals] = {};
+std::atomic<bool> removalArmed[kMostRemovals] = {};
 std::atomic<int> creating{0};
 std::atomic<bool> dying{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
@@ -70,7 +70,7 @@ extern "C" void removeTemporariesAndDie(int signal) {
         // a helper thread finishing the file it creates; it arms it before it stops
     }
     for (int k = 0; k < kMostRemovals; ++k) {
-        if (removalArmed[k] != 0) {
+        if (removalArmed[k].load()) {
             ::unlink(removalPath[k]);
         }
     }
@@ -86,10 +86,9 @@ bool removeOnFatalSignal(const std::filesystem::path& path) {
     }
     const std::lock_guard<std::mutex> hold(removalSlots);
     for (int k = 0; k < kMostRemovals; ++k) {
-        if (removalArmed[k] == 0) {
+        if (!removalArmed[k].load()) {
             std::memcpy(removalPath[k], text.c_str(), text.size() + 1);
-            std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the flag
-            removalArmed[k] = 1;
+            removalArmed[k].store(true);  // the path before the flag
             return true;
         }
     }
@@ -230,8 +229,8 @@ void keepOnFatalSignal(const std::filesystem::path& path) {
     const FatalSignalsHeld held;
     const std::lock_guard<std::mutex> hold(removalSlots);
     for (int k = 0; k < kMostRemovals; ++k) {
-        if (removalArmed[k] != 0 && text == removalPath[k]) {
-            removalArmed[k] = 0;
+        if (removalArmed[k].load() && text == removalPath[k]) {
+            removalArmed[k].store(false);
         }
     }
 }

@@ -65,6 +65,7 @@ private:
 };
 
 extern "C" void removeTemporariesAndDie(int signal) {
+    const int interruptedErrno = errno;  // an armed file may be gone already: unlink fails
     dying.store(true);
     while (creating.load() != 0) {
         // a helper thread finishing the file it creates; it arms it before it stops
@@ -74,6 +75,7 @@ extern "C" void removeTemporariesAndDie(int signal) {
             ::unlink(removalPath[k]);
         }
     }
+    errno = interruptedErrno;
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once this handler returns
 }

@@ -165,6 +165,11 @@ void AtomicFileReplacement::discard() {
 }
 
 std::string AtomicFileReplacement::commit(std::string_view bytes, Durability durability) {
+    const std::string fault = writeTemporary(bytes, durability);
+    return fault.empty() ? replaceTarget() : fault;
+}
+
+std::string AtomicFileReplacement::writeTemporary(std::string_view bytes, Durability durability) {
     if (fd_ < 0) {
         return fault_.empty() ? "no temporary file" : fault_;
     }
@@ -182,14 +187,23 @@ std::string AtomicFileReplacement::commit(std::string_view bytes, Durability dur
     if (::close(fd) != 0 && fault.empty()) {
         fault = withError("cannot close " + temp_.string(), errno);
     }
-    if (fault.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        fault = withError("cannot replace " + target_.string(), errno);
+    if (!fault.empty()) {
+        discard();
     }
-    if (fault.empty()) {
-        temp_.clear();  // it is the target now
-    }
-    discard();
     return fault;
+}
+
+std::string AtomicFileReplacement::replaceTarget() {
+    if (temp_.empty() || fd_ >= 0) {
+        return fault_.empty() ? "no temporary file written" : fault_;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const std::string fault = withError("cannot replace " + target_.string(), errno);
+        discard();
+        return fault;
+    }
+    temp_.clear();  // it is the target now
+    return {};
 }
 
 std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -35,6 +35,12 @@ public:
     /// reason. Once only.
     std::string commit(std::string_view bytes, Durability durability = Durability::OnDisk);
 
+    /// commit() in two steps, so that several files can be written before any replaces its
+    /// target: writeTemporary() writes, flushes and closes the temporary file (on failure it is
+    /// removed), replaceTarget() then renames it over the target. Each once, in this order.
+    std::string writeTemporary(std::string_view bytes, Durability durability = Durability::OnDisk);
+    std::string replaceTarget();
+
 private:
     void discard();
 

@@ -4,9 +4,12 @@
 #include <charconv>
 #include <iterator>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "batch/PathIdentity.h"
 #include "picture/LatticeImage.h"
 
 namespace quorlith::batch {
@@ -17,11 +20,44 @@ bool readCount(std::string_view text, long long minimum, long long& value) {
     return ec == std::errc() && end == text.data() + text.size() && value >= minimum;
 }
 
-/// Whether two paths name one file, links and "." or ".." followed as far as they exist.
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code ignored;
-    return std::filesystem::weakly_canonical(a, ignored) ==
-           std::filesystem::weakly_canonical(b, ignored);
+/// Why the files of a run would overwrite one another or the input, or empty: compared by what
+/// the paths name, not by how they are spelled.
+std::string outputClash(const BatchOptions& o) {
+    struct Named {
+        const char* flag;
+        FileIdentity file;
+        FileIdentity folder;
+    };
+    std::vector<Named> outputs{{"--out", identify(o.output), identifyFolder(o.output)}};
+    if (!o.png.empty()) {
+        outputs.push_back({"--png", identify(o.png), identifyFolder(o.png)});
+    }
+    const FileIdentity input = identify(o.input);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        if (outputs[k].file == input) {
+            return std::string(outputs[k].flag) + " names the input file";
+        }
+        for (size_t other = k + 1; other < outputs.size(); ++other) {
+            if (outputs[k].file == outputs[other].file) {
+                return std::string(outputs[other].flag) + " and " + outputs[k].flag +
+                       " name the same file";
+            }
+        }
+    }
+    if (o.frames.empty()) {
+        return {};
+    }
+    // The frames folder holds frames only, so that no frame can replace another output.
+    const FileIdentity frames = identify(o.frames);
+    for (const Named& output : outputs) {
+        if (output.file == frames) {
+            return std::string("--frames and ") + output.flag + " name the same file";
+        }
+        if (output.folder == frames) {
+            return std::string(output.flag) + " is in the --frames folder, which holds frames only";
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -33,9 +69,10 @@ std::string batchUsage() {
            "Opens the system file IN, runs N sweeps at full speed and writes the resulting\n"
            "system to OUT. The same input and settings always give the same output.\n"
            "  --sweeps N   number of sweeps, 0 or more\n"
-           "  --out PATH   system file to write, checked before the first sweep; an existing\n"
-           "               file is replaced in one step (through a symbolic link, the file it\n"
-           "               names); a device or FIFO such as /dev/null is written to directly\n"
+           "  --out PATH   system file to write, checked before the first sweep and written\n"
+           "               at the end; an existing file is replaced in one step (through a\n"
+           "               symbolic link, the file it names); a device or FIFO such as\n"
+           "               /dev/null is written to directly\n"
            "  --every K    after every K-th sweep print one CSV line to standard output: the\n"
            "               sweep number and the fraction of sites of each pixel type, after a\n"
            "               header line of pixel-type names\n"
@@ -49,13 +86,16 @@ std::string batchUsage() {
            "               terminal)\n"
            "  --png FILE   write the final lattice as the window draws it, as a PNG picture\n"
            "  --frames DIR write numbered PNG frames DIR/frame-000000.png, ... for a movie:\n"
-           "               frame 0 before the first sweep, then one after every K-th sweep\n"
+           "               frame 0 before the first sweep, then one after every K-th sweep;\n"
+           "               the folder is this run's alone until it ends\n"
            "  --frame-every K\n"
            "               sweeps between two frames (default 1)\n"
            "  --scale K    picture pixels per site, 1 to 8 (default 1)\n"
            "  --help       print this text\n"
-           "Exit status: 0 done, 1 a file cannot be read or written, 2 bad arguments or\n"
-           "settings (nothing is written then).\n";
+           "OUT, FILE and the frames must be files apart from each other and from IN.\n"
+           "Exit status: 0 done, 1 a file (or the CSV) cannot be read or written, 2 bad\n"
+           "arguments or settings, or a frames folder taken by another run (nothing is\n"
+           "written then).\n";
 }
 
 ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
@@ -144,8 +184,8 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
     if (o.output.empty()) {
         return fail("--out PATH is missing");
     }
-    if (!o.png.empty() && sameFile(o.png, o.output)) {
-        return fail("--png and --out name the same file");
+    if (std::string clash = outputClash(o); !clash.empty()) {
+        return fail(std::move(clash));
     }
     if (seen.contains("--scale") && o.frames.empty() && o.png.empty()) {
         return fail("--scale needs --png FILE or --frames DIR");

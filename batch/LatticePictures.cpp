@@ -1,9 +1,16 @@
 #include "batch/LatticePictures.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "batch/OutputTarget.h"
+#include "batch/PathIdentity.h"
 #include "engine/ByteRows.h"
 #include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
@@ -43,27 +50,57 @@ FrameSequence::FrameSequence(std::filesystem::path folder, long long every, long
       digits_(
           std::max(kMinFrameDigits, static_cast<int>(std::to_string(sweeps_ / every_).size()))) {}
 
-std::string FrameSequence::prepare() const {
+FrameSequence::~FrameSequence() {
+    if (lock_ >= 0) {
+        ::close(lock_);  // and with it the lock
+    }
+}
+
+FrameSequence::Refusal FrameSequence::prepare() {
+    std::string fault;
+    const std::filesystem::path folder = followLinks(folder_, fault);
+    if (!fault.empty()) {
+        return {fault};
+    }
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(folder_, ec);
+    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
     if (status.type() == std::filesystem::file_type::not_found) {
-        std::filesystem::create_directories(folder_, ec);
-        return ec ? "cannot make the folder " + folder_.string() + ": " + ec.message() : "";
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            return {"cannot make the folder " + folder.string() + ": " + ec.message()};
+        }
+    } else if (ec) {
+        return {"cannot use the folder " + folder_.string() + ": " + ec.message()};
+    } else if (!std::filesystem::is_directory(status)) {
+        return {folder_.string() + " is not a folder"};
     }
-    if (ec) {
-        return "cannot use the folder " + folder_.string() + ": " + ec.message();
+    // Taken before it is searched for frames: of two runs started on one new folder, one waits
+    // for nothing and the other is refused.
+    lock_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0) {
+        return {"cannot open the folder " + folder_.string() + ": " +
+                std::generic_category().message(errno)};
     }
-    if (!std::filesystem::is_directory(status)) {
-        return folder_.string() + " is not a folder";
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(std::exchange(lock_, -1));
+        if (error == EWOULDBLOCK) {
+            return {folder_.string() +
+                        " is taken by another run writing frames there; give each "
+                        "run a folder of its own",
+                    true};
+        }
+        return {"cannot lock the folder " + folder_.string() + ": " +
+                std::generic_category().message(error)};
     }
     for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
          it.increment(ec)) {
         if (isFrameName(it->path().filename().string())) {
-            return folder_.string() + " already holds frames (" + it->path().filename().string() +
-                   "); give each run a folder of its own";
+            return {folder_.string() + " already holds frames (" + it->path().filename().string() +
+                    "); give each run a folder of its own"};
         }
     }
-    return ec ? "cannot read the folder " + folder_.string() + ": " + ec.message() : "";
+    return {ec ? "cannot read the folder " + folder_.string() + ": " + ec.message() : ""};
 }
 
 std::filesystem::path FrameSequence::framePath(long long index) const {
@@ -78,15 +115,16 @@ std::string FrameSequence::write(const PngBytes& frame, long long sweep) const {
     if (!frame.fault.empty()) {
         return frame.fault;
     }
-    AtomicFileReplacement replacement(framePath(sweep / every_));
-    if (!replacement.fault().empty()) {
-        return replacement.fault();
+    std::string fault;
+    const std::unique_ptr<AtomicFileReplacement> replacement =
+        startGuardedReplacement(framePath(sweep / every_), fault);
+    if (!replacement) {
+        return fault;
     }
-    removeOnFatalSignal(replacement.temporaryPath());
+    const std::filesystem::path temporary = replacement->temporaryPath();
     // A frame lost in a crash is made again by running again: no wait for the disk per frame.
-    const std::string fault =
-        replacement.commit(frame.bytes, AtomicFileReplacement::Durability::Visible);
-    keepOnFatalSignal(replacement.temporaryPath());
+    fault = replacement->commit(frame.bytes, AtomicFileReplacement::Durability::Visible);
+    keepOnFatalSignal(temporary);
     return fault;
 }
 
@@ -173,6 +211,7 @@ PngBytes TrailRecorder::png(bool fast) {
 }
 
 void TrailRecorder::work() {
+    blockFatalSignalsInThisThread();
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
         changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });

@@ -44,10 +44,21 @@ private:
 class FrameSequence {
 public:
     FrameSequence(std::filesystem::path folder, long long every, long long sweeps);
+    /// Gives the folder back to other runs.
+    ~FrameSequence();
+    FrameSequence(const FrameSequence&) = delete;
+    FrameSequence& operator=(const FrameSequence&) = delete;
 
-    /// Before the run: makes the folder if it is missing. A fault when the path is not a folder,
-    /// cannot be made, or already holds frames (a movie must not mix two runs).
-    std::string prepare() const;
+    /// Why a folder cannot take the frames of this run.
+    struct Refusal {
+        std::string fault;               ///< empty when the folder is this run's
+        bool takenByAnotherRun = false;  ///< another run writes its frames there
+    };
+    /// Before the run: makes the folder if it is missing (a symbolic link is followed, as for
+    /// the other outputs) and takes it for this run until this ends (a lock on the folder, so
+    /// that a movie never mixes two runs). Refused when the path is not a folder, cannot be made,
+    /// is another run's, or already holds frames.
+    Refusal prepare();
     /// Whether the lattice after `sweep` is a frame.
     bool due(long long sweep) const { return sweep % every_ == 0; }
     /// Writes the frame of the lattice after `sweep` (a due one) in one step, its temporary file
@@ -61,6 +72,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    int lock_ = -1;  // the folder, open and locked while this run writes there
     long long every_;
     long long sweeps_;
     int digits_;

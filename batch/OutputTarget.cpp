@@ -1,6 +1,7 @@
 #include "batch/OutputTarget.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "batch/PathIdentity.h"
 #include "files/AtomicFileWrite.h"
 
 namespace quorlith::batch {
@@ -21,73 +23,83 @@ std::string withError(const std::string& what, int error) {
     return what + ": " + std::generic_category().message(error);
 }
 
-/// The file that `path` names once symbolic links are followed; the path itself when nothing is
-/// there yet (a new file, or the missing target of a dangling link). Empty with `fault` set when
-/// the links cannot be followed.
-std::filesystem::path followLinks(std::filesystem::path path, std::string& fault) {
-    constexpr int kMostLinks = 40;  // as the kernel allows before ELOOP
-    for (int hop = 0; hop <= kMostLinks; ++hop) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            if (errno == ENOENT) {
-                return path;
-            }
-            fault = withError("cannot look at " + path.string(), errno);
-            return {};
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            return path;
-        }
-        std::error_code error;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) {
-            fault = "cannot read the link " + path.string() + ": " + error.message();
-            return {};
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    fault = "too many symbolic links in " + path.string();
-    return {};
-}
-
 // What the signal handler removes: paths copied in before they are armed, so that the handler
 // itself only calls async-signal-safe functions.
-// Slots are taken and given back under removalSlots (the frame thread writes frames too); the
-// handler takes no lock.
+//
+// A thread holding removalSlots, or creating a file it is about to arm, has the fatal signals
+// blocked, so the handler never interrupts it. A helper thread (the frames) blocks them for good;
+// the handler, on the main thread, first says that it is `dying` and then waits until no helper
+// is `creating`: a file is so either armed before the handler reads the slots or never made.
+constexpr int kMostRemovals = 4;  // the result, the picture and the frame in the making
 std::mutex removalSlots;
 char removalPath[kMostRemovals][4096];
-volatile std::sig_atomic_t removalArmed[kMostRemovals] = {};
+std::atomic<bool> removalArmed[kMostRemovals] = {};
+std::atomic<int> creating{0};
+std::atomic<bool> dying{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler reads these");
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void removeTemporaryAndDie(int signal) {
+sigset_t fatalSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kFatalSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+/// The fatal signals blocked in this thread while it lives.
+class FatalSignalsHeld {
+public:
+    FatalSignalsHeld() {
+        const sigset_t set = fatalSignals();
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~FatalSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+    FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+extern "C" void removeTemporariesAndDie(int signal) {
+    const int interruptedErrno = errno;  // an armed file may be gone already: unlink fails
+    dying.store(true);
+    while (creating.load() != 0) {
+        // a helper thread finishing the file it creates; it arms it before it stops
+    }
     for (int k = 0; k < kMostRemovals; ++k) {
-        if (removalArmed[k] != 0) {
+        if (removalArmed[k].load()) {
             ::unlink(removalPath[k]);
         }
     }
+    errno = interruptedErrno;
     std::signal(signal, SIG_DFL);
     std::raise(signal);  // delivered with the default action once this handler returns
 }
 
-void installRemovalHandler() {
-    static bool installed = false;
-    if (std::exchange(installed, true)) {
-        return;
+/// Arms `path` for removal; false when every slot is taken. Fatal signals held by the caller.
+bool removeOnFatalSignal(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    if (text.empty() || text.size() >= sizeof removalPath[0]) {
+        return false;
     }
-    for (const int signal : kFatalSignals) {
-        struct sigaction action {};
-        action.sa_handler = removeTemporaryAndDie;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kFatalSignals) {
-            sigaddset(&action.sa_mask, other);  // one removal at a time
+    const std::lock_guard<std::mutex> hold(removalSlots);
+    for (int k = 0; k < kMostRemovals; ++k) {
+        if (!removalArmed[k].load()) {
+            std::memcpy(removalPath[k], text.c_str(), text.size() + 1);
+            removalArmed[k].store(true);  // the path before the flag
+            return true;
         }
-        ::sigaction(signal, &action, nullptr);
     }
+    return false;
 }
 
 }  // namespace
 
-OutputTarget::OutputTarget(const std::filesystem::path& path) {
+OutputTarget::OutputTarget(const std::filesystem::path& path) : given_(path) {
     resolved_ = followLinks(path, fault_);
     if (!fault_.empty()) {
         return;
@@ -110,22 +122,53 @@ OutputTarget::OutputTarget(const std::filesystem::path& path) {
             return;
         }
     }
-    replacement_ = std::make_unique<AtomicFileReplacement>(resolved_);
-    fault_ = replacement_->fault();
+    // The temporary file is made in the folder at the end: the folder must take new files.
+    const std::filesystem::path folder =
+        resolved_.parent_path().empty() ? "." : resolved_.parent_path();
+    struct stat folderInfo {};
+    int error = 0;
+    if (::stat(folder.c_str(), &folderInfo) != 0) {
+        error = errno;
+    } else if (!S_ISDIR(folderInfo.st_mode)) {
+        error = ENOTDIR;
+    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        fault_ = withError("cannot create a file in " + folder.string(), error);
+    }
 }
 
-OutputTarget::~OutputTarget() = default;
-
-std::filesystem::path OutputTarget::temporaryPath() const {
-    return replacement_ ? replacement_->temporaryPath() : std::filesystem::path();
+OutputTarget::~OutputTarget() {
+    replacement_.reset();  // removes a temporary file not renamed; only then is it disarmed
+    keepOnFatalSignal(armed_);
 }
 
-std::string OutputTarget::write(std::string_view bytes) {
+std::string OutputTarget::stage(std::string_view bytes) {
     if (!fault_.empty()) {
         return fault_;
     }
+    if (direct_) {
+        directBytes_.assign(bytes);
+        return {};
+    }
+    std::string fault;
+    replacement_ = startGuardedReplacement(resolved_, fault);
+    if (!replacement_) {
+        return fault;
+    }
+    armed_ = replacement_->temporaryPath();
+    return replacement_->writeTemporary(bytes);
+}
+
+std::string OutputTarget::commit() {
     if (replacement_) {
-        return replacement_->commit(bytes);
+        const std::string fault = replacement_->replaceTarget();
+        keepOnFatalSignal(std::exchange(armed_, {}));
+        return fault;
+    }
+    if (!direct_) {
+        return fault_.empty() ? "nothing staged" : fault_;
     }
     // A device or a FIFO: opened only now, since opening a FIFO waits for its reader.
     const int fd = ::open(resolved_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -133,7 +176,7 @@ std::string OutputTarget::write(std::string_view bytes) {
         return withError("cannot open " + resolved_.string(), errno);
     }
     std::string fault;
-    if (!writeAll(fd, bytes)) {
+    if (!writeAll(fd, directBytes_)) {
         fault = withError("cannot write " + resolved_.string(), errno);
     }
     if (::close(fd) != 0 && fault.empty()) {
@@ -142,39 +185,61 @@ std::string OutputTarget::write(std::string_view bytes) {
     return fault;
 }
 
-bool removeOnFatalSignal(const std::filesystem::path& path) {
-    const std::string text = path.string();
-    if (text.empty() || text.size() >= sizeof removalPath[0]) {
-        return false;
-    }
-    const std::lock_guard<std::mutex> hold(removalSlots);
-    for (int k = 0; k < kMostRemovals; ++k) {
-        if (removalArmed[k] == 0) {
-            std::memcpy(removalPath[k], text.c_str(), text.size() + 1);
-            std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the flag
-            removalArmed[k] = 1;
-            installRemovalHandler();
-            return true;
+void installFatalSignalHandlers() {
+    for (const int signal : kFatalSignals) {
+        struct sigaction inherited {};
+        ::sigaction(signal, nullptr, &inherited);
+        if (inherited.sa_handler == SIG_IGN) {
+            continue;  // ignored by whoever started the run, as nohup does: stays so
         }
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndDie;
+        action.sa_mask = fatalSignals();  // one removal at a time
+        ::sigaction(signal, &action, nullptr);
     }
-    return false;
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::unique_ptr<AtomicFileReplacement> startGuardedReplacement(const std::filesystem::path& target,
+                                                               std::string& fault) {
+    const FatalSignalsHeld held;
+    creating.fetch_add(1);
+    struct Leave {
+        ~Leave() { creating.fetch_sub(1); }
+    } leave;
+    if (dying.load()) {
+        fault = "the run is being interrupted";
+        return nullptr;
+    }
+    auto replacement = std::make_unique<AtomicFileReplacement>(target);
+    if (!replacement->fault().empty()) {
+        fault = replacement->fault();
+        return nullptr;
+    }
+    if (!removeOnFatalSignal(replacement->temporaryPath())) {
+        fault = "too many temporary files at once";
+        return nullptr;  // the replacement removes its file
+    }
+    return replacement;
 }
 
 void keepOnFatalSignal(const std::filesystem::path& path) {
     const std::string text = path.string();
+    if (text.empty()) {
+        return;
+    }
+    const FatalSignalsHeld held;
     const std::lock_guard<std::mutex> hold(removalSlots);
     for (int k = 0; k < kMostRemovals; ++k) {
-        if (removalArmed[k] != 0 && text == removalPath[k]) {
-            removalArmed[k] = 0;
+        if (removalArmed[k].load() && text == removalPath[k]) {
+            removalArmed[k].store(false);
         }
     }
 }
 
-void disarmTemporaryRemoval() {
-    const std::lock_guard<std::mutex> hold(removalSlots);
-    for (volatile std::sig_atomic_t& armed : removalArmed) {
-        armed = 0;
-    }
+void blockFatalSignalsInThisThread() {
+    const sigset_t set = fatalSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace quorlith::batch

@@ -1,7 +1,7 @@
 #pragma once
-// Where a batch run writes its resulting system file, decided and checked before the first
-// sweep, so that a long run does not lose its work at the end and never destroys what it did not
-// create.
+// Where a batch run writes its resulting system file and picture, checked before the first sweep
+// so that a long run does not lose its work at the end, and written only at the end, so that a
+// run that dies on the way leaves no file behind; it never destroys what it did not create.
 
 #include <filesystem>
 #include <memory>
@@ -16,40 +16,58 @@ namespace quorlith::batch {
 
 class OutputTarget {
 public:
-    /// Prepares writing to `path`. A symbolic link is followed to the file it names. A regular
-    /// file, or a path where nothing is yet, is replaced atomically through a temporary file
-    /// created now beside it; a character device or a FIFO (/dev/null, a pipe) is written to
-    /// directly at the end; anything else (a folder, a socket, a block device) is refused.
-    /// fault() says why the target cannot be written.
+    /// Checks that `path` can be written, making no file. A symbolic link is followed to the file
+    /// it names. A regular file, or a path where nothing is yet, is later replaced atomically
+    /// through a temporary file beside it, so its folder must be one that this process can write
+    /// in; a character device or a FIFO (/dev/null, a pipe) is written to directly; anything else
+    /// (a folder, a socket, a block device) is refused. fault() says why the target cannot be
+    /// written.
     explicit OutputTarget(const std::filesystem::path& path);
+    /// Removes a temporary file that was staged but not committed.
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
     const std::string& fault() const { return fault_; }
-    /// The temporary file that commit() renames over the target, empty when writing directly.
-    std::filesystem::path temporaryPath() const;
+    /// The path as given.
+    const std::filesystem::path& path() const { return given_; }
 
-    /// Writes `bytes` to the target. Returns empty on success, else the reason; a failed
-    /// replacement leaves the target as it was and removes the temporary file.
-    std::string write(std::string_view bytes);
+    /// The first of two steps, so that a run writes all of its files or none: writes `bytes` to
+    /// a new temporary file beside the target (removed on a fatal signal from the moment it
+    /// exists), or for a device or FIFO keeps them for commit(). Empty on success, else why not;
+    /// the target is left as it was either way. Once.
+    std::string stage(std::string_view bytes);
+    /// After every target of the run has been staged: renames the temporary file over the
+    /// target, or writes the bytes to the device or FIFO. Empty on success, else why not.
+    std::string commit();
 
 private:
+    std::filesystem::path given_;
     std::filesystem::path resolved_;  // the file itself, links followed
     bool direct_ = false;             // a character device or a FIFO
+    std::string directBytes_;         // staged for a device or FIFO
     std::unique_ptr<AtomicFileReplacement> replacement_;
+    std::filesystem::path armed_;  // the staged temporary file, armed for removal until commit()
     std::string fault_;
 };
 
-/// From now until keepOnFatalSignal(path) or disarmTemporaryRemoval(), SIGINT, SIGTERM, SIGHUP
-/// and SIGPIPE first remove `path`, then end the process as they would have. Up to
-/// kMostRemovals files at once (the result and the picture of a run, and the frame in the
-/// making); false when all are taken. Any thread.
-constexpr int kMostRemovals = 4;
-bool removeOnFatalSignal(const std::filesystem::path& path);
-/// No longer removes `path` on a fatal signal (it has been renamed into place).
+/// Before the first file is made, on the main thread: SIGINT, SIGTERM, SIGHUP and SIGPIPE from
+/// now on remove the temporary files made through startGuardedReplacement, then end the process
+/// as they would have. A signal that the caller set to be ignored (nohup) stays ignored. SIGXFSZ
+/// is ignored, so that a write past the file-size limit fails (EFBIG) and is reported as any
+/// failed write.
+void installFatalSignalHandlers();
+
+/// A replacement of `target` whose temporary file is removed on a fatal signal from the moment
+/// it exists: the handler waits for a file being created on another thread, and no file is
+/// created once the handler has begun. Null with `fault` set when the file cannot be made. Any
+/// thread; the temporary is removed again by keepOnFatalSignal once it is renamed or gone.
+std::unique_ptr<AtomicFileReplacement> startGuardedReplacement(const std::filesystem::path& target,
+                                                               std::string& fault);
+/// No longer removes `path` on a fatal signal (it has been renamed into place or removed).
 void keepOnFatalSignal(const std::filesystem::path& path);
-/// No longer removes any file on a fatal signal.
-void disarmTemporaryRemoval();
+/// For a thread beside the main one, first thing: blocks the fatal signals in it for good, so
+/// that their handler runs on the main thread only, never while this thread makes a file.
+void blockFatalSignalsInThisThread();
 
 }  // namespace quorlith::batch

@@ -1,9 +1,9 @@
 #include "batch/SystemOverrides.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "engine/f_ran0.h"
+#include "files/LineReaders.h"
 #include "model/LatticeModel.h"
 
 namespace quorlith::batch {
@@ -53,16 +53,17 @@ ParsedOverride parseOverride(std::string_view text) {
         return parsed;
     }
     const std::string_view number = text.substr(equals + 1);
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number.empty() || ec != std::errc() || end != number.data() + number.size() ||
-        !std::isfinite(value)) {
+    // The system file's own reading of a real, so that a value reads here as it would in a file;
+    // text after the number, which a file may carry, is refused on the command line.
+    bool textAfter = false;
+    const std::optional<double> value = fileReadDBLFromLine(number, textAfter);
+    if (!value || textAfter) {
         parsed.fault = "--set " + std::string(text.substr(0, equals)) +
                        " needs a finite number, not '" + std::string(number) + "'";
         return parsed;
     }
     parsed.value.name = std::string(text.substr(0, equals));
-    parsed.value.value = value;
+    parsed.value.value = *value;
     return parsed;
 }
 

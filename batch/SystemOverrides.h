@@ -25,8 +25,9 @@ struct ParsedOverride {
     std::string fault;  ///< empty when `value` holds the override
 };
 
-/// Splits "NAME=VALUE" at its last '=' (names may hold '='); VALUE is a finite decimal number
-/// with a full stop, whatever the locale. Any thread.
+/// Splits "NAME=VALUE" at its last '=' (names may hold '='); VALUE is a real as a system file
+/// spells one (fileReadDBLFromLine: a full stop whatever the locale, finite), with nothing but
+/// white space after it. Any thread.
 ParsedOverride parseOverride(std::string_view text);
 
 /// The seed of "S": a whole number in Ran0::kMinSeed..Ran0::kMaxSeed, else empty.

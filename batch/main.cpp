@@ -5,10 +5,14 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "batch/BatchOptions.h"
 #include "batch/CensusCsv.h"
@@ -16,6 +20,7 @@
 #include "batch/OutputTarget.h"
 #include "batch/ProgressLine.h"
 #include "engine/f_ran0.h"
+#include "files/AtomicFileWrite.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "model/LatticeModel.h"
@@ -67,31 +72,34 @@ int main(int argc, char* argv[]) {
         return complain(overrideFault, kBadArguments);
     }
 
-    // Every target is checked, and its temporary file made, before the first sweep. From then on
-    // an interrupted run removes the temporary files it made; a return removes them through
-    // their owners.
-    batch::OutputTarget output(options.output);
+    // Every target is checked before the first sweep, but no file is made there: temporary
+    // files are made only at the end, when the results are written, and removed on a fatal
+    // signal; a return removes them through their owners.
+    batch::installFatalSignalHandlers();
     const auto cannotWrite = [](const std::filesystem::path& path, const std::string& fault) {
         return complain("cannot write " + path.string() + ": " + fault, kFileFailed);
     };
+    batch::OutputTarget output(options.output);
     if (!output.fault().empty()) {
         return cannotWrite(options.output, output.fault());
     }
-    batch::removeOnFatalSignal(output.temporaryPath());
     std::optional<batch::OutputTarget> picture;
     if (!options.png.empty()) {
         picture.emplace(options.png);
         if (!picture->fault().empty()) {
             return cannotWrite(options.png, picture->fault());
         }
-        batch::removeOnFatalSignal(picture->temporaryPath());
     }
     batch::FrameSequence frames(options.frames, options.frameEvery, options.sweeps);
     const bool writesFrames = !options.frames.empty();
     if (writesFrames) {
-        const std::string fault = frames.prepare();
-        if (!fault.empty()) {
-            return cannotWrite(options.frames, fault);
+        const batch::FrameSequence::Refusal refusal = frames.prepare();
+        if (refusal.takenByAnotherRun) {
+            return complain("cannot write " + options.frames.string() + ": " + refusal.fault,
+                            kBadArguments);
+        }
+        if (!refusal.fault.empty()) {
+            return cannotWrite(options.frames, refusal.fault);
         }
     }
     // Only pictures show the mobile history (their trails): the recorder keeps it beside the
@@ -110,16 +118,29 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    std::ios::sync_with_stdio(false);
+    // The CSV goes straight to the descriptor, each line at once; a line that cannot be written
+    // (a full disk, a reader gone) ends the run, and nothing else is written then.
+    const auto csvLine = [](const std::string& line) {
+        const std::string text = line + '\n';
+        return writeAll(STDOUT_FILENO, text);
+    };
+    const auto cannotWriteCsv = [](int error) {
+        return complain("cannot write standard output: " + std::generic_category().message(error),
+                        kFileFailed);
+    };
     batch::ProgressLine progress(options.sweeps, !options.quiet, STDERR_FILENO, STDOUT_FILENO);
-    if (options.every > 0) {
-        std::cout << batch::censusHeader(model) << '\n' << std::flush;
+    if (options.every > 0 && !csvLine(batch::censusHeader(model))) {
+        return cannotWriteCsv(errno);
     }
     for (long long sweep = 1; sweep <= options.sweeps; ++sweep) {
         model.sweepOnceWithoutHistory();
         if (options.every > 0 && sweep % options.every == 0) {
             progress.makeRoomForOutput();
-            std::cout << batch::censusRow(sweep, model) << '\n' << std::flush;
+            if (!csvLine(batch::censusRow(sweep, model))) {
+                const int error = errno;
+                progress.finish();
+                return cannotWriteCsv(error);
+            }
         }
         if (trails) {
             const std::string fault = trails->afterSweep(model, sweep);
@@ -138,19 +159,37 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // A descriptor may report a failed write only when it is closed (NFS, some devices).
+    if (options.every > 0 && ::close(STDOUT_FILENO) != 0) {
+        return cannotWriteCsv(errno);
+    }
+
+    // Every output or none: all are staged in temporary files before any takes its target's
+    // place.
     const SystemText result = writeSystemText(model);
-    std::string fault = result.fault.empty() ? output.write(result.text) : result.fault;
-    if (!fault.empty()) {
-        batch::disarmTemporaryRemoval();
-        return cannotWrite(options.output, fault);
+    if (!result.fault.empty()) {
+        return cannotWrite(options.output, result.fault);
     }
+    PngBytes png;
     if (picture) {
-        const PngBytes png = trails->png(false);
-        fault = png.fault.empty() ? picture->write(png.bytes) : png.fault;
+        png = trails->png(false);
+        if (!png.fault.empty()) {
+            return cannotWrite(options.png, png.fault);
+        }
     }
-    batch::disarmTemporaryRemoval();
-    if (!fault.empty()) {
-        return cannotWrite(options.png, fault);
+    std::vector<std::pair<batch::OutputTarget*, std::string_view>> writes{{&output, result.text}};
+    if (picture) {
+        writes.emplace_back(&*picture, std::string_view(png.bytes));
+    }
+    for (auto& [target, bytes] : writes) {
+        if (const std::string fault = target->stage(bytes); !fault.empty()) {
+            return cannotWrite(target->path(), fault);
+        }
+    }
+    for (auto& [target, bytes] : writes) {
+        if (const std::string fault = target->commit(); !fault.empty()) {
+            return cannotWrite(target->path(), fault);
+        }
     }
     return 0;
 }

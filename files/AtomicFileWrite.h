@@ -8,7 +8,9 @@
 namespace quorlith {
 
 /// A replacement of `target` in the making: a new temporary file beside it, created at once
-/// (which proves the folder can be written), that takes the target's place on commit(). Unless
+/// (which proves the folder can be written) after the stale temporary files of `target` are
+/// removed (removeStaleTemporaries; in the folder of the previous replacement only once a second
+/// has passed), that takes the target's place on commit(). Unless
 /// committed, the temporary file is removed when this ends. Rename happens within the target's
 /// folder, so `target` must name the file itself, not a symbolic link to it. One thread.
 class AtomicFileReplacement {
@@ -33,6 +35,12 @@ public:
     /// reason. Once only.
     std::string commit(std::string_view bytes, Durability durability = Durability::OnDisk);
 
+    /// commit() in two steps, so that several files can be written before any replaces its
+    /// target: writeTemporary() writes, flushes and closes the temporary file (on failure it is
+    /// removed), replaceTarget() then renames it over the target. Each once, in this order.
+    std::string writeTemporary(std::string_view bytes, Durability durability = Durability::OnDisk);
+    std::string replaceTarget();
+
 private:
     void discard();
 
@@ -45,6 +53,11 @@ private:
 /// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted and partial
 /// writes. False on any other failure (errno says why). Any thread.
 bool writeAll(int fd, std::string_view bytes);
+
+/// Removes the temporary files of `target` in its folder that were left by processes no longer
+/// running (killed while they wrote); keeps those of live processes and everything else. The
+/// AtomicFileReplacement constructor calls it; so does opening a system file. Any thread.
+void removeStaleTemporaries(const std::filesystem::path& target);
 
 /// Writes `bytes` to `target` through an AtomicFileReplacement. Returns empty on success, else
 /// the reason. Any thread.

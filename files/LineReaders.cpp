@@ -83,25 +83,35 @@ std::optional<double> fileReadDBLFromLine(std::string_view line) {
     return fileReadDBLFromLine(line, ignored);
 }
 
-std::optional<int> fileReadINTFromLine(std::string_view line, bool& textAfter) {
+std::string_view leadingIntegerText(std::string_view line) {
     std::size_t p = 0;
-    const bool negative = skipSpaceAndSign(line, p);
+    skipSpaceAndSign(line, p);
     const std::size_t digitsEnd = skipDigits(line, p);
     if (digitsEnd == p) {
+        return {};
+    }
+    const std::size_t start = std::min(line.find_first_not_of(" \t\r\v\f"), p);
+    return line.substr(start, digitsEnd - start);
+}
+
+std::optional<int> fileReadINTFromLine(std::string_view line, bool& textAfter) {
+    const std::string_view token = leadingIntegerText(line);
+    if (token.empty()) {
         return std::nullopt;
     }
+    const bool hasSign = token.front() == '-' || token.front() == '+';
     // Read the magnitude as a long long (saturating) so that INT_MIN, whose magnitude does not fit
     // an int, reads too.
     long long magnitude = 0;
-    for (std::size_t k = p; k < digitsEnd && magnitude <= std::numeric_limits<int>::max() + 1LL;
-         ++k) {
-        magnitude = magnitude * 10 + (line[k] - '0');
+    for (std::size_t k = hasSign ? 1 : 0;
+         k < token.size() && magnitude <= std::numeric_limits<int>::max() + 1LL; ++k) {
+        magnitude = magnitude * 10 + (token[k] - '0');
     }
-    const long long value = negative ? -magnitude : magnitude;
+    const long long value = token.front() == '-' ? -magnitude : magnitude;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
-    textAfter = textFrom(line, digitsEnd);
+    textAfter = textFrom(line, static_cast<std::size_t>(token.data() - line.data()) + token.size());
     return static_cast<int>(value);
 }
 

@@ -19,6 +19,11 @@ std::optional<int> fileReadINTFromLine(std::string_view line);
 /// represent reads as zero of its sign. Any thread.
 std::optional<double> fileReadDBLFromLine(std::string_view line);
 
+/// The sign and digits that start `line` after white space, as fileReadINTFromLine reads them,
+/// also when they do not fit an int (then the reader gives empty: the number is out of range,
+/// not missing); empty when the line does not start with an integer. Any thread.
+std::string_view leadingIntegerText(std::string_view line);
+
 /// As the readers above, and `textAfter` tells whether anything but white space follows the
 /// number on its line (what the readers ignore). Any thread.
 std::optional<int> fileReadINTFromLine(std::string_view line, bool& textAfter);

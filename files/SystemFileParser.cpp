@@ -1,6 +1,7 @@
 #include "files/SystemFileParser.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/f_LMlattice.h"
@@ -43,19 +44,32 @@ public:
         return true;
     }
 
-    /// An int within lo..hi.
+    /// An int within lo..hi. An integer too long for an int is out of range like any other.
     template <class Describe>
     bool readInt(int& value, int lo, int hi, Describe describe) {
-        const auto number =
-            readNumber([](std::string_view line,
-                          bool& textAfter) { return fileReadINTFromLine(line, textAfter); },
-                       "not an integer", describe);
-        if (!number) {
+        std::string_view line;
+        if (!nextLine(line, describe)) {
             return false;
         }
+        bool textAfter = false;
+        const std::optional<int> number = fileReadINTFromLine(line, textAfter);
+        const auto outside = [lo, hi](std::string_view written) {
+            return std::string(written) + " is outside " + std::to_string(lo) + ".." +
+                   std::to_string(hi);
+        };
+        if (!number) {
+            const std::string_view digits = leadingIntegerText(line);
+            if (digits.empty()) {
+                return fail(describe(), "not an integer");
+            }
+            return fail(describe(), digits.size() <= kLongestIntegerShown
+                                        ? outside(digits)
+                                        : outside("an integer of " + std::to_string(digits.size()) +
+                                                  " characters"));
+        }
+        countTextAfter(textAfter);
         if (*number < lo || *number > hi) {
-            return fail(describe(), std::to_string(*number) + " is outside " + std::to_string(lo) +
-                                        ".." + std::to_string(hi));
+            return fail(describe(), outside(std::to_string(*number)));
         }
         value = *number;
         return true;
@@ -64,32 +78,29 @@ public:
     /// A finite real.
     template <class Describe>
     bool readReal(double& value, Describe describe) {
-        const auto number =
-            readNumber([](std::string_view line,
-                          bool& textAfter) { return fileReadDBLFromLine(line, textAfter); },
-                       "not a finite number", describe);
-        if (number) {
-            value = *number;
+        std::string_view line;
+        if (!nextLine(line, describe)) {
+            return false;
         }
-        return number.has_value();
+        bool textAfter = false;
+        const std::optional<double> number = fileReadDBLFromLine(line, textAfter);
+        if (!number) {
+            return fail(describe(), "not a finite number");
+        }
+        countTextAfter(textAfter);
+        value = *number;
+        return true;
     }
 
 private:
-    template <class Read, class Describe>
-    auto readNumber(Read read, const char* notANumber, Describe describe)
-        -> decltype(read(std::string_view(), std::declval<bool&>())) {
-        std::string_view line;
-        if (!nextLine(line, describe)) {
-            return std::nullopt;
-        }
-        bool textAfter = false;
-        const auto number = read(line, textAfter);
-        if (!number) {
-            fail(describe(), notANumber);
-        } else if (textAfter) {
+    /// An integer longer than this (sign included) is named by its length: the line may be
+    /// megabytes long.
+    static constexpr std::size_t kLongestIntegerShown = 40;
+
+    void countTextAfter(bool textAfter) {
+        if (textAfter) {
             ++textAfterNumber_;
         }
-        return number;
     }
 
     template <class Describe>

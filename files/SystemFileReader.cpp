@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/f_LMlattice.h"
+#include "files/AtomicFileWrite.h"
 #include "files/SystemFileParser.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
@@ -151,6 +152,7 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
 }
 
 ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model) {
+    removeStaleTemporaries(path);
     const FileText file = readWholeFile(path);
     if (!file.tooLarge.empty()) {
         return refuse("system file refused: " + file.tooLarge, file.tooLarge);

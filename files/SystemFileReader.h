@@ -37,9 +37,11 @@ struct ReadOutcome {
 /// ignored, and one warning line says how many. UI thread, holding no UiLock.
 ReadOutcome readSystemText(std::string_view text, LatticeModel& model);
 
-/// Reads the file at `path` as readSystemText does; a missing or unreadable file (or one that is
-/// not a regular file) logs "zAryOfLines count = 0", a file larger than kMaxSystemFileBytes is
-/// refused before it is read, and both change nothing. UI thread, holding no UiLock.
+/// Reads the file at `path` as readSystemText does, after removing the temporary files that
+/// saves of `path` killed mid-write left beside it (removeStaleTemporaries); a missing or
+/// unreadable file (or one that is not a regular file) logs "zAryOfLines count = 0", a file larger
+/// than kMaxSystemFileBytes is refused before it is read, and both change nothing. UI thread,
+/// holding no UiLock.
 ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model);
 
 }  // namespace quorlith

@@ -67,10 +67,10 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
     build(*model, kSide);
     ScratchFolder folder;
     Terminal terminal;
-    const quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery, 1LL << 40);
+    quorlith::batch::FrameSequence sequence(folder.path() / "frames", kFrameEvery, 1LL << 40);
     quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
-    if (frames &&
-        (!sequence.prepare().empty() || !trails.startFrames().empty() || !trails.flush().empty())) {
+    if (frames && (!sequence.prepare().fault.empty() || !trails.startFrames().empty() ||
+                   !trails.flush().empty())) {
         state.SkipWithError("cannot write frames");
         return;
     }

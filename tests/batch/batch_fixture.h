@@ -30,8 +30,15 @@ protected:
         writeFileText(input_, writeSystemText(*model).text);
     }
 
-    BatchRun run(const std::string& arguments) {
-        const std::string command = quoted(QUORLITH_BATCH_EXE) + " " + arguments + " >" +
+    BatchRun run(const std::string& arguments) { return runFrom("", arguments); }
+
+    /// run() from within the scratch folder, for paths relative to it.
+    BatchRun runInScratch(const std::string& arguments) {
+        return runFrom("cd " + quoted(dir_.path().string()) + " && ", arguments);
+    }
+
+    BatchRun runFrom(const std::string& prefix, const std::string& arguments) {
+        const std::string command = prefix + quoted(QUORLITH_BATCH_EXE) + " " + arguments + " >" +
                                     path("stdout") + " 2>" + path("stderr");
         const int raw = std::system(command.c_str());
         BatchRun r;

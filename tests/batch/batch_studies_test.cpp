@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/LatticePictures.h"
+#include "batch/SystemOverrides.h"
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
 #include "picture/LatticeImage.h"
@@ -183,12 +185,84 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"a pixel type's field",
                 {"B=-3.5e0"},
                 [](LatticeModel& m) { m.setPixelField(2, -3.5); }},
+        SetCase{"a signed value and one too small to represent, as a file reads them",
+                {"Hop=+0.5", "A-B=1e-400"},
+                [](LatticeModel& m) {
+                    m.setRuleParam(0, 0.5);
+                    m.setRuleParam(1, 0.0);
+                    m.setInteractionParams(1, 0.0);
+                }},
         SetCase{"several, in order", {"A=2", "Hop=1", "A-B=0.5"}, [](LatticeModel& m) {
                     m.setPixelField(1, 2.0);
                     m.setRuleParam(0, 1.0);
                     m.setRuleParam(1, 0.5);
                     m.setInteractionParams(1, 0.5);
                 }}));
+
+/// How a system file reads `spelling` as its one rule's parameter line: the value, or empty when
+/// the file is refused or warns of text after the number.
+std::optional<double> parameterReadFromFile(const std::string& spelling) {
+    auto model = heapModel();
+    model->initializeLatticeModel(2, 1, 1);
+    model->makeNewRule("Hop", RuleSwap, 1, 0);
+    std::vector<std::string> lines = splitLines(writeSystemText(*model).text);
+    // Imax, Jmax, N, one site, two pixel-type blocks, R, then the rule's name and five ints.
+    lines.at(3 + 1 + 9 * 2 + 1 + 6) = spelling;
+    const LogCapture quiet;
+    const ReadOutcome read = readSystemText(joinLines(lines), *model);
+    if (!read.opened || !read.warning.empty()) {
+        return std::nullopt;
+    }
+    return model->getRuleParam(0);
+}
+
+TEST(SetValueTest, AcceptsExactlyTheRealsASystemFileReads) {
+    const struct {
+        const char* spelling;
+        std::optional<double> value;  ///< empty: refused
+    } cases[] = {
+        {"0.5", 0.5},
+        {"+0.5", 0.5},
+        {"-0.5", -0.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"007", 7.0},
+        {"2.5E+2", 250.0},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {" 0.5", 0.5},
+        {"0.5 ", 0.5},
+        {"", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"1e999", std::nullopt},
+        {"1.8e308", std::nullopt},
+        {"0x10", std::nullopt},
+        {"0,5", std::nullopt},
+        {"0.5x", std::nullopt},
+        {"2e", std::nullopt},
+        {"1e-400x", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"+", std::nullopt},
+        {"- 1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const batch::ParsedOverride parsed = batch::parseOverride(std::string("Hop=") + c.spelling);
+        const std::optional<double> fromFile = parameterReadFromFile(c.spelling);
+        ASSERT_EQ(fromFile.has_value(), c.value.has_value())
+            << "the table disagrees with the file reader on '" << c.spelling << "'";
+        EXPECT_EQ(parsed.fault.empty(), c.value.has_value())
+            << "'" << c.spelling << "': " << parsed.fault;
+        if (c.value && parsed.fault.empty()) {
+            EXPECT_EQ(bitsOf(parsed.value.value), bitsOf(*c.value)) << "'" << c.spelling << "'";
+            EXPECT_EQ(bitsOf(parsed.value.value), bitsOf(*fromFile)) << "'" << c.spelling << "'";
+            EXPECT_EQ(parsed.value.name, "Hop");
+        }
+    }
+}
 
 TEST_F(SetRunner, RefusesBadSettingsWithExit2AndWritesNothing) {
     // A second rule named like a pixel type, to make a name ambiguous.
@@ -279,6 +353,31 @@ TEST_F(PictureRunner, ThePngIsTheFinalLatticeWithItsTrailsAsTheWindowDrawsIt) {
         ASSERT_EQ(written.height, 20 * scale);
         EXPECT_EQ(written.rgb, expected.rgb) << "scale " << scale;
         EXPECT_NE(written.rgb, pictureOf(*replay(input_, 3, 0), scale).rgb) << "sweeps change it";
+    }
+}
+
+TEST_F(PictureRunner, ScaleTakesOneToEightPixelsASite) {
+    const struct {
+        int scale;
+        int status;
+    } cases[] = {{1, 0}, {8, 0}, {0, 2}, {9, 2}};
+    for (const auto& c : cases) {
+        const std::string scale = std::to_string(c.scale);
+        std::filesystem::remove(dir_ / "out.png");
+        std::filesystem::remove(dir_ / "out.quorlith");
+        const BatchRun r = run(path("in.quorlith") + " --sweeps 1 --out " + path("out.quorlith") +
+                               " --png " + path("out.png") + " --scale " + scale);
+        EXPECT_EQ(r.status, c.status) << "--scale " << scale << ": " << r.err;
+        if (c.status == 0) {
+            const RgbImage written = readPngFile(dir_ / "out.png");
+            EXPECT_EQ(written.width, 20 * c.scale) << "--scale " << scale;
+            EXPECT_EQ(written.height, 20 * c.scale) << "--scale " << scale;
+        } else {
+            EXPECT_EQ(r.err, "quorlith-batch: --scale needs a whole number 1 to 8, not '" + scale +
+                                 "' (see --help)\n");
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "out.png")) << "--scale " << scale;
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "out.quorlith")) << "--scale " << scale;
+        }
     }
 }
 

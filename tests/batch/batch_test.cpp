@@ -1,8 +1,6 @@
 // The quorlith-batch executable, run for real on files in a scratch folder.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -14,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,6 +21,7 @@
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
 #include "tests/batch/batch_fixture.h"
+#include "tests/batch/spawned_batch.h"
 #include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 #include "tests/support/sample_systems.h"
@@ -31,88 +29,6 @@
 
 namespace quorlith::testing {
 namespace {
-
-/// quorlith-batch started with its standard output on a pipe that the test reads line by line
-/// as the run goes on. A run still going at the end is killed.
-class SpawnedBatch {
-public:
-    SpawnedBatch(const std::vector<std::string>& arguments, const std::filesystem::path& errPath) {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> words{QUORLITH_BATCH_EXE};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        const int failed =
-            posix_spawn(&pid_, QUORLITH_BATCH_EXE, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        out_ = pipeEnds[0];
-        if (failed != 0) {
-            pid_ = -1;
-        }
-    }
-    ~SpawnedBatch() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-    SpawnedBatch(const SpawnedBatch&) = delete;
-    SpawnedBatch& operator=(const SpawnedBatch&) = delete;
-
-    /// The next line of its standard output, or nothing if none came within `patience`.
-    std::optional<std::string> readLine(std::chrono::milliseconds patience) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
-                std::string line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{out_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            pending_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-    /// Sends `signal` and waits for the process to end; its wait status.
-    int interrupt(int signal) {
-        ::kill(pid_, signal);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string pending_;
-};
 
 TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
     // About 0.2 s of sweeps between two lines here; held in a buffer, the first lines would come
@@ -129,7 +45,9 @@ TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
         ASSERT_TRUE(row.has_value()) << "no row while the run goes on";
         EXPECT_EQ(row->rfind("300,", 0), 0u) << *row;
         ASSERT_TRUE(batch.running());
-        EXPECT_EQ(dir_.entries().size(), 4u) << "in, out, stderr and the temporary file";
+        EXPECT_EQ(dir_.entries(),
+                  (std::vector<std::string>{"in.quorlith", "out.quorlith", "stderr"}))
+            << "no temporary file before the result is written";
         const int status = batch.interrupt(signal);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(dir_.entries(),
@@ -139,7 +57,7 @@ TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
     }
 }
 
-TEST_F(BatchRunner, WritesToADeviceOrAFifoWithoutReplacingIt) {
+TEST_F(BatchRunner, WritesToAFifoWithoutReplacingIt) {
     const BatchRun expected =
         run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("file.quorlith"));
     ASSERT_EQ(expected.status, 0) << expected.err;
@@ -163,19 +81,23 @@ TEST_F(BatchRunner, WritesToADeviceOrAFifoWithoutReplacingIt) {
     struct stat info {};
     ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
 
-    // A character device: the null device, which must stay one. As root, a private node of it,
-    // so that a regression could only replace that; otherwise /dev/null, which no other user may
-    // replace.
-    std::filesystem::path device = "/dev/null";
-    if (::geteuid() == 0) {
-        device = dir_ / "null";
-        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+TEST_F(BatchRunner, WritesToADeviceWithoutReplacingIt) {
+    // A private node of the null device, which must stay one: a regression could replace only it.
+    const std::filesystem::path device = dir_ / "null";
+    if (!makeNullDeviceNode(device)) {
+        GTEST_SKIP() << "no device node can be made here (only root may); the machine's own "
+                        "devices are never handed to the runner";
     }
+    const BatchRun expected =
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("file.quorlith"));
+    ASSERT_EQ(expected.status, 0) << expected.err;
     const BatchRun toDevice =
-        run(path("in.quorlith") + " --sweeps 3 --every 3 --out '" + device.string() + "'");
+        run(path("in.quorlith") + " --sweeps 3 --every 3 --out " + path("null"));
     EXPECT_EQ(toDevice.status, 0) << toDevice.err;
     EXPECT_EQ(toDevice.out, expected.out) << "the CSV is all that is kept";
+    struct stat info {};
     ASSERT_EQ(::lstat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << device;
     EXPECT_EQ(info.st_rdev, makedev(1, 3));

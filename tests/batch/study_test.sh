@@ -50,20 +50,20 @@ touch -d '2001-01-01' "$scratch"/p/*.csv
 # Values and seeds become file names: only plain numbers.
 for bad in "--values 0.3;rm" "--values ../x" "--seeds 1x"; do
     read -r option value <<<"$bad"
-    if "$studies/study.sh" "${grid[@]}" "$option" "$value" --out "$scratch/bad" "${settings[@]}" 2>/dev/null; then
+    if "$studies/study.sh" "${grid[@]}" "$option" "$value" --out "$scratch/bad" "${settings[@]}" 2>"$scratch/err"; then
         fail "accepted $bad"
     fi
 done
 [[ ! -e $scratch/bad ]] || fail "a refused study wrote $(ls -A "$scratch/bad")"
 
 # A run that fails leaves no CSV behind, so that it is run again next time.
-if "$studies/study.sh" "${grid[@]}" --out "$scratch/f" -- 'No such rule={}' 2>/dev/null; then
+if "$studies/study.sh" "${grid[@]}" --out "$scratch/f" -- 'No such rule={}' 2>"$scratch/err"; then
     fail "a study with a bad --set succeeded"
 fi
-[[ -z $(ls -A "$scratch/f" 2>/dev/null) ]] || fail "a failed run left $(ls -A "$scratch/f")"
+[[ ! -e $scratch/f || -z $(ls -A "$scratch/f") ]] || fail "a failed run left $(ls -A "$scratch/f")"
 
 table=$(/usr/bin/python3 "$studies/plot-study.py" "$scratch/p" --type Up --order-parameter \
-    --out "$scratch/study.png" 2>/dev/null)
+    --out "$scratch/study.png" 2>"$scratch/err")
 [[ $(echo "$table" | head -1) == "c,mean,spread,seeds" && $(echo "$table" | wc -l) == 3 ]] ||
     fail "plot table: $table"
 [[ $(echo "$table" | cut -d, -f4 | tail -2 | tr '\n' ' ') == "2 2 " ]] || fail "seeds: $table"

@@ -226,6 +226,41 @@ TEST(ModelPreconditionDeathTest, BadCallsStopADebugBuildAndChangeNothingInReleas
     }
 }
 
+struct EdgeCall {
+    const char* label;
+    void (*call)(ModelProbe&, int value);
+    int (*read)(const ModelProbe&);
+    int edge;    ///< the last value the precondition allows, held as given
+    int beyond;  ///< one past it, refused
+};
+
+// The same 2-type system as above: the last value each bounded setter takes.
+const EdgeCall kEdgeCalls[] = {
+    {"FacNum", [](ModelProbe& m, int v) { m.setRuleFacNum(0, v); },
+     [](const ModelProbe& m) { return m.getRuleFacNum(0); }, 8, 9},
+    {"FacNumLow", [](ModelProbe& m, int v) { m.setRuleFacNum(0, v); },
+     [](const ModelProbe& m) { return m.getRuleFacNum(0); }, 0, -1},
+    {"FacPixel", [](ModelProbe& m, int v) { m.setRuleFacPixel(0, v); },
+     [](const ModelProbe& m) { return m.getRuleFacPixel(0); }, 1, 2},
+    {"FacPixelAny", [](ModelProbe& m, int v) { m.setRuleFacPixel(0, v); },
+     [](const ModelProbe& m) { return m.getRuleFacPixel(0); }, -1, -2},
+    {"MasqueradeAs", [](ModelProbe& m, int v) { m.setPixelMasqueradeAs(0, v); },
+     [](const ModelProbe& m) { return m.getPixelMasqueradeAs(0); }, 1, 2},
+};
+
+TEST(ModelPreconditionDeathTest, TheLastAllowedValueIsHeldInEveryBuildAndOnePastItRefused) {
+    const auto probe = heapModel<ModelProbe>();
+    ModelProbe& m = *probe;
+    m.initializeLatticeModel(2, 3, 3);
+    m.makeNewRule("flip", RuleIrreversibleFlip, 0, 1);
+    for (const EdgeCall& c : kEdgeCalls) {
+        c.call(m, c.edge);
+        EXPECT_EQ(c.read(m), c.edge) << c.label;
+        EXPECT_DEBUG_DEATH(c.call(m, c.beyond), "precondition of ") << c.label;
+        EXPECT_EQ(c.read(m), c.edge) << c.label << " took " << c.beyond;
+    }
+}
+
 /// The text of a system that differs from the 2-type, 8 x 8 one the test below starts with.
 std::string threeTypeSystemText() {
     const auto other = std::make_unique<LatticeModel>();

@@ -40,6 +40,25 @@ TEST(FileReadINTFromLine, ReadsALeadingIntegerOnly) {
     }
 }
 
+TEST(LeadingIntegerText, IsTheIntegerReadAlsoWhenItDoesNotFit) {
+    const struct {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {" \t-12 apples", "-12"},
+        {"+7", "+7"},
+        {"99999999999999999999999999", "99999999999999999999999999"},
+        {"3.9", "3"},
+        {"", ""},
+        {"- 3", ""},
+        {"x3", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(leadingIntegerText(c.line), c.text) << '"' << c.line << '"';
+    }
+}
+
 TEST(FileReadDBLFromLine, ReadsALeadingFiniteReal) {
     const double tiny = std::numeric_limits<double>::denorm_min();
     const struct {

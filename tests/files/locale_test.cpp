@@ -24,8 +24,10 @@ class CommaLocale : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempDir;
+        // Its chatter goes to a file of the suite's folder, not to a device.
         const std::string command = "localedef -i de_DE -f ISO-8859-1 '" +
-                                    (folder_->path() / "de_DE").string() + "' >/dev/null 2>&1";
+                                    (folder_->path() / "de_DE").string() + "' >'" +
+                                    (folder_->path() / "localedef.log").string() + "' 2>&1";
         built_ = std::system(command.c_str()) == 0;
         ::setenv("LOCPATH", folder_->path().c_str(), 1);
     }

@@ -1,8 +1,12 @@
 // The writer: the exact text of the format, and saves that fail without touching an old file.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -160,6 +164,41 @@ TEST(SystemFileWriter, FailsAtUnwritableLocationsWithoutLeavingAnything) {
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"folder"});
     EXPECT_EQ(readFileText(dir / "folder" / "inside"), "kept");
+}
+
+// A device that fills up mid-write, without a device: a child process whose file size limit lies
+// halfway through the new text (SIGXFSZ ignored, so that write() fails with EFBIG) saves through
+// the real writer.
+TEST(SystemFileWriter, AWriteThatFailsLeavesTheOldFileAsItWasAndNoTemporary) {
+    TempDir dir;
+    const auto target = dir / "system.quorlith";
+    const std::string old = "old contents\n";
+    writeFileText(target, old);
+    auto model = heapModel(buildBondedPair);
+    const rlim_t limit = writeSystemText(*model).text.size() / 2;
+    ASSERT_GT(limit, old.size()) << "the limit must cut the new text, not the old";
+    // The child's exit status: 0 the save failed as a write that does not fit, 1 it reported
+    // success, 2 it failed otherwise, 3 the limit could not be set.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0) {
+            ::_exit(3);
+        }
+        const LogCapture quiet;
+        const SaveOutcome outcome = saveSystemFile(*model, target);
+        ::_exit(outcome.saved                                               ? 1
+                : outcome.fault.find("File too large") != std::string::npos ? 0
+                                                                            : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "0: failed as a write that does not fit";
+    EXPECT_EQ(readFileText(target), old);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"system.quorlith"}) << "no temporary left";
 }
 
 TEST(SystemFileWriter, ReplacesAnExistingFileKeepingItsPermissions) {

@@ -1,13 +1,19 @@
 #include "tests/support/file_test_support.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +47,49 @@ std::vector<std::string> TempDir::entries() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool makeNullDeviceNode(const std::filesystem::path& path) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+DiscardingSink::DiscardingSink(std::filesystem::path path) : path_(std::move(path)) {
+    if (makeNullDeviceNode(path_)) {
+        return;
+    }
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make a FIFO at " + path_.string());
+    }
+    // Opened without waiting for a writer, and opened again after each writer has closed it (an
+    // end of file), so that the next writer finds a reader and poll() no longer reports the
+    // hang-up.
+    drain_ = std::thread([this] {
+        char buffer[1 << 16];
+        while (!stopping_) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                return;
+            }
+            while (!stopping_) {
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0) {
+                    continue;
+                }
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    break;
+                }
+            }
+            ::close(fd);
+        }
+    });
+}
+
+DiscardingSink::~DiscardingSink() {
+    stopping_ = true;
+    if (drain_.joinable()) {
+        drain_.join();
+    }
 }
 
 LogCapture::LogCapture()

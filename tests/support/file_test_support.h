@@ -1,11 +1,14 @@
 #pragma once
-// Helpers shared by the file, batch and window tests: a scratch folder, log capture, a full
-// snapshot of a model's observable state, and a small system with every section of the file.
+// Helpers shared by the file, batch and window tests: a scratch folder, a private null device or
+// FIFO for output thrown away, log capture, a full snapshot of a model's observable state, and a
+// small system with every section of the file.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/LatticeModel.h"
@@ -27,6 +30,28 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+/// Makes a node of the null device (character device 1, 3) at `path`, so that a test hands the
+/// program a device of its own and never the machine's: a fault that replaced it would replace
+/// only that node. False when the process may not make device nodes (only root may).
+bool makeNullDeviceNode(const std::filesystem::path& path);
+
+/// A path for output a test throws away: a node of the null device (makeNullDeviceNode) where the
+/// process may make one, else a FIFO whose bytes a thread of its own reads and drops, for any
+/// number of writers one after another, until this ends.
+class DiscardingSink {
+public:
+    explicit DiscardingSink(std::filesystem::path path);
+    ~DiscardingSink();
+    DiscardingSink(const DiscardingSink&) = delete;
+    DiscardingSink& operator=(const DiscardingSink&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::atomic<bool> stopping_{false};
+    std::thread drain_;
 };
 
 /// Collects every log line while it lives, then restores the previous sink.

@@ -15,6 +15,7 @@
 
 #include "engine/f_ran0.h"
 #include "files/SystemFileReader.h"
+#include "tests/support/file_test_support.h"
 #include "tests/support/heap_model.h"
 #include "tests/view/view_probe.h"
 
@@ -43,11 +44,15 @@ TEST_P(BatchPictureTest, ThePngIsTheViewsFramebufferAtItsSize) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::filesystem::path input = std::filesystem::path(QUORLITH_EXAMPLES_DIR) / c.example;
-    const std::filesystem::path png = std::filesystem::path(dir.path().toStdString()) / "out.png";
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::filesystem::path png = folder / "out.png";
+    // The system is thrown away: written to a null device or FIFO of the test's own.
+    const DiscardingSink discarded(folder / "discarded");
     const std::string command = std::string("'") + QUORLITH_BATCH_EXE + "' '" + input.string() +
                                 "' --sweeps " + std::to_string(c.sweeps) + " --seed " +
                                 std::to_string(c.seed) + " --scale " + std::to_string(c.scale) +
-                                " --out /dev/null --png '" + png.string() + "'";
+                                " --out '" + discarded.path().string() + "' --png '" +
+                                png.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const QImage written(QString::fromStdString(png.string()));
     ASSERT_FALSE(written.isNull());

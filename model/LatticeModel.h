@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "engine/f_LMlattice.h"
+#include "model/CellLine.h"
 #include "model/PostSweepPause.h"
 #include "model/Precondition.h"
 #include "model/SiteCensus.h"
@@ -308,6 +309,8 @@ protected:
     int varMyStateBeforePainting = 0;
 
 private:
+    /// Paints site (i, j) with the brush type, holding mutex_; false for a refused site or brush.
+    bool paintSiteHeld(int i, int j);
     bool isTypeInUse(int t) const { return t >= 0 && t < varNumSiteTypes; }
     bool isTypeSlot(int t) const { return t >= 0 && t < MaxPixelTypes; }
     bool isRule(int r) const { return r >= 0 && r < varNumRules; }
@@ -403,6 +406,10 @@ private:
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
     std::unique_ptr<SweepScratch> scratch_;  // the sweep's caches, kept out of this header
+    // The view cell of the stroke's last pointer position, where its next segment starts; none
+    // before the stroke's first point. Guarded by mutex_.
+    GridCell strokeLastCell_;
+    bool strokeHasPoint_ = false;
 
     std::mutex loopControl_;
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit

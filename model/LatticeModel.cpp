@@ -575,20 +575,20 @@ void LatticeModel::stopLatticeModel() {
     varMyState.store(ModelStateReady);
 }
 
-void LatticeModel::runLatticeModel() {
+std::optional<std::string> LatticeModel::runLatticeModel() {
     {
         const UiLock hold(*this);
         if (varImax < 1 || varJmax < 1) {
-            return;
+            return "no lattice";
         }
     }
     const std::lock_guard<std::mutex> control(loopControl_);
     if (quit_.load()) {
-        return;
+        return "the model is shutting down";
     }
     varMyState.store(ModelStateRunning);
     if (loopAlive_) {
-        return;  // the loop still finishing sees Running at its next check and goes on
+        return std::nullopt;  // the loop still finishing sees Running at its next check, goes on
     }
     if (runThread_.joinable()) {
         runThread_.join();  // it has decided to exit and only returns
@@ -600,11 +600,22 @@ void LatticeModel::runLatticeModel() {
         // No loop runs: nothing may claim one does, and the next Run must try again.
         loopAlive_ = false;
         varMyState.store(ModelStateReady);
-        logLine(std::string("run loop not started: ") + error.what());
+        std::string reason = std::string("run loop not started: ") + error.what();
+        logLine(reason);
+        return reason;
     }
+    return std::nullopt;
+}
+
+void LatticeModel::setLoopThreadStarter(std::function<std::thread(std::function<void()>)> starter) {
+    const std::lock_guard<std::mutex> control(loopControl_);
+    loopThreadStarter_ = std::move(starter);
 }
 
 std::thread LatticeModel::startLoopThread(std::function<void()> body) {
+    if (loopThreadStarter_) {
+        return loopThreadStarter_(std::move(body));
+    }
     return std::thread(std::move(body));
 }
 

@@ -113,12 +113,12 @@ TEST_P(PaintPointTest, PaintsTheSiteDrawnUnderThePointer) {
 INSTANTIATE_TEST_SUITE_P(
     Points, PaintPointTest,
     ::testing::Values(
-        ClickCase{"middle of a cell", {50, 50}, {50, 50}, {2, 0}},
-        ClickCase{"bottom-left pixel", {0, 139}, {0, 139}, {0, 0}},
-        ClickCase{"last pixel of a cell", {39, 60}, {39, 60}, {1, 3}},
-        ClickCase{"first pixel of the next cell", {40, 59}, {40, 59}, {2, 0}},
-        ClickCase{"a repeated row", {130, 30}, {130, 30}, {6, 1}},
-        ClickCase{"top-right pixel, in the repeated rows", {199, 0}, {199, 0}, {9, 2}},
+        ClickCase{"middle of a cell", {50, 50}, {50, 50}, {2, 0}, {}},
+        ClickCase{"bottom-left pixel", {0, 139}, {0, 139}, {0, 0}, {}},
+        ClickCase{"last pixel of a cell", {39, 60}, {39, 60}, {1, 3}, {}},
+        ClickCase{"first pixel of the next cell", {40, 59}, {40, 59}, {2, 0}, {}},
+        ClickCase{"a repeated row", {130, 30}, {130, 30}, {6, 1}, {}},
+        ClickCase{"top-right pixel, in the repeated rows", {199, 0}, {199, 0}, {9, 2}, {}},
         ClickCase{"dragged beyond the right edge",
                   {50, 70},
                   {260, 70},

@@ -34,6 +34,15 @@ void LatticeSnapshot::captureFrom(const LatticeModel& model) {
     });
 }
 
+namespace {
+
+/// `v` clamped to 0..1; NaN gives 0.
+double unitClamped(double v) {
+    return std::max(0.0, std::min(v, 1.0));
+}
+
+}  // namespace
+
 void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
     const int iMax = snapshot.iMax;
     const int jMax = snapshot.jMax;
@@ -56,13 +65,15 @@ void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
             // alpha = history / max x opacity, as one product: a division per site and type
             // costs a third of the frame, and the two differ in the last bit at most.
             const double scale = snapshot.opacity[t] / snapshot.historyMax[t];
-            const double r = snapshot.color[t][0];
-            const double g = snapshot.color[t][1];
-            const double b = snapshot.color[t][2];
+            // A colour component is clamped to 0..1 as GL clamps it when it is given: a file may
+            // hold any finite value, which must neither outshine 1 nor darken the types beneath.
+            const double r = unitClamped(snapshot.color[t][0]);
+            const double g = unitClamped(snapshot.color[t][1]);
+            const double b = unitClamped(snapshot.color[t][2]);
             for (int j = 0; j < jMax; ++j) {
                 // Clamped as a GL colour is; NaN (no maximum yet) counts as clear. Written
                 // without branches, so that the loop vectorises.
-                const double a = std::max(0.0, std::min(h[j] * scale, 1.0));
+                const double a = unitClamped(h[j] * scale);
                 red[j] = red[j] * (1.0 - a) + r * a;
                 green[j] = green[j] * (1.0 - a) + g * a;
                 blue[j] = blue[j] * (1.0 - a) + b * a;

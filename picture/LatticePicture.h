@@ -90,8 +90,8 @@ struct CellGeometry {
 /// (pixels per point alike on both axes), as opaque RGBA bytes with the bottom row first (as GL
 /// textures run). `out` is resized to fit. Without cells the picture is black.
 ///
-/// Cells smaller than their 1-point reach (a lattice wider in sites than the view in points)
-/// are drawn side by side: each pixel shows the last cell drawn over its centre alone.
+/// Cells narrower than their 1-point reach (a lattice wider in sites than the view in points)
+/// lie several deep over a pixel, and the pixel shows all of them laid over each other.
 void renderView(const CellColors& cells, double viewWidth, double viewHeight, int pixelWidth,
                 int pixelHeight, std::vector<uint8_t>& out);
 

@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"two pixels a point, grid", 2, 9, 5, 90, 60, 2},
                       RenderCase{"one-site lattice", 2, 1, 1, 30, 50, 1},
                       RenderCase{"cells of 1 point", 2, 60, 30, 60, 40, 1},
-                      RenderCase{"full lattice, as in the window", 3, 254, 254, 544, 566, 1}));
+                      RenderCase{"full lattice, as in the window", 3, 254, 254, 544, 566, 1},
+                      // Cells narrower than a point: each pixel lies under two or three.
+                      RenderCase{"full lattice in a shrunk view", 3, 254, 254, 200, 150, 1},
+                      RenderCase{"shrunk view, two pixels a point", 3, 254, 40, 200, 60, 2},
+                      RenderCase{"many cells to a pixel", 2, 254, 20, 40, 30, 1}));
 
 struct ColourCase {
     const char* name;

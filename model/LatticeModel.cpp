@@ -350,19 +350,27 @@ void LatticeModel::setFullScreen(int value) {
 }
 
 void LatticeModel::paintSite(int i, int j) {
+    bool painted = false;
     {
         const UiLock hold(*this);
-        const int b = varPaintbrushColor;
-        if (!precondition(isSiteInUse(i, j), "a site of the lattice") ||
-            !precondition(isTypeInUse(b), "a paint type in use")) {
-            return;
-        }
-        varSiteValues[i][j] = b;
-        for (int t = 0; t < varNumSiteTypes; ++t) {
-            varMobileHistory[t][i][j] = t == b ? varMobileHistoryMax[b] : 0.0;
-        }
+        painted = paintSiteHeld(i, j);
     }
-    requestRedraw();
+    if (painted) {
+        requestRedraw();
+    }
+}
+
+bool LatticeModel::paintSiteHeld(int i, int j) {
+    const int b = varPaintbrushColor;
+    if (!precondition(isSiteInUse(i, j), "a site of the lattice") ||
+        !precondition(isTypeInUse(b), "a paint type in use")) {
+        return false;
+    }
+    varSiteValues[i][j] = b;
+    for (int t = 0; t < varNumSiteTypes; ++t) {
+        varMobileHistory[t][i][j] = t == b ? varMobileHistoryMax[b] : 0.0;
+    }
+    return true;
 }
 
 // ---- Paint strokes and keys ----
@@ -389,32 +397,33 @@ void LatticeModel::beginPaintStroke(double x, double y) {
         varPainting = 1;
         varIHoverLast = -1;
         varJHoverLast = -1;
+        strokeHasPoint_ = false;
     }
     continuePaintStroke(x, y);
 }
 
 namespace {
 
-/// Lattice index of a pointer coordinate: clamped below the view's far edge, floored, then
-/// negative cells to 0 and cells past the lattice wrapped into it.
-int strokeIndex(double p, double viewSide, double spacing, int count) {
+/// View cell of a pointer coordinate: clamped below the view's far edge, floored, and negative
+/// cells taken as 0. Cells past the lattice are the rows and columns the drawing repeats.
+int strokeViewCell(double p, double viewSide, double spacing) {
     if (p >= viewSide) {
         p = viewSide - 1.0;
     }
     // Tested before the conversion, so that a point far left of or below the view stays defined.
     const double cell = std::floor(p / spacing);
-    if (cell < 0.0) {
-        return 0;
-    }
-    const int k = static_cast<int>(cell);
-    return k > count - 1 ? k % count : k;
+    return cell < 0.0 ? 0 : static_cast<int>(cell);
+}
+
+/// Lattice index of a view cell: a cell past the lattice wraps into it.
+int latticeIndex(int cell, int count) {
+    return cell > count - 1 ? cell % count : cell;
 }
 
 }  // namespace
 
 void LatticeModel::continuePaintStroke(double x, double y) {
-    int i = 0;
-    int j = 0;
+    bool painted = false;
     {
         const UiLock hold(*this);
         // Nothing drawn yet gives no geometry to map the point with.
@@ -422,15 +431,27 @@ void LatticeModel::continuePaintStroke(double x, double y) {
             std::isnan(x) || std::isnan(y)) {
             return;
         }
-        i = strokeIndex(x, varMyWidth, varSiteSpacing, varImax);
-        j = strokeIndex(y, varMyHeight, varSiteSpacing, varJmax);
-        if (i == varIHoverLast && j == varJHoverLast) {
-            return;
-        }
-        varIHoverLast = i;
-        varJHoverLast = j;
+        const GridCell to{strokeViewCell(x, varMyWidth, varSiteSpacing),
+                          strokeViewCell(y, varMyHeight, varSiteSpacing)};
+        // The line runs in view cells and each of its cells wraps on its own, so that a segment
+        // across the repeated rows paints the sites drawn along it.
+        const GridCell from = strokeHasPoint_ ? strokeLastCell_ : to;
+        strokeLastCell_ = to;
+        strokeHasPoint_ = true;
+        forEachCellOnLine(from, to, [&](int cellI, int cellJ) {
+            const int i = latticeIndex(cellI, varImax);
+            const int j = latticeIndex(cellJ, varJmax);
+            if (i == varIHoverLast && j == varJHoverLast) {
+                return;
+            }
+            varIHoverLast = i;
+            varJHoverLast = j;
+            painted = paintSiteHeld(i, j) || painted;
+        });
     }
-    paintSite(i, j);
+    if (painted) {
+        requestRedraw();
+    }
 }
 
 void LatticeModel::endPaintStroke() {
@@ -554,20 +575,20 @@ void LatticeModel::stopLatticeModel() {
     varMyState.store(ModelStateReady);
 }
 
-void LatticeModel::runLatticeModel() {
+std::optional<std::string> LatticeModel::runLatticeModel() {
     {
         const UiLock hold(*this);
         if (varImax < 1 || varJmax < 1) {
-            return;
+            return "no lattice";
         }
     }
     const std::lock_guard<std::mutex> control(loopControl_);
     if (quit_.load()) {
-        return;
+        return "the model is shutting down";
     }
     varMyState.store(ModelStateRunning);
     if (loopAlive_) {
-        return;  // the loop still finishing sees Running at its next check and goes on
+        return std::nullopt;  // the loop still finishing sees Running at its next check, goes on
     }
     if (runThread_.joinable()) {
         runThread_.join();  // it has decided to exit and only returns
@@ -579,11 +600,22 @@ void LatticeModel::runLatticeModel() {
         // No loop runs: nothing may claim one does, and the next Run must try again.
         loopAlive_ = false;
         varMyState.store(ModelStateReady);
-        logLine(std::string("run loop not started: ") + error.what());
+        std::string reason = std::string("run loop not started: ") + error.what();
+        logLine(reason);
+        return reason;
     }
+    return std::nullopt;
+}
+
+void LatticeModel::setLoopThreadStarter(std::function<std::thread(std::function<void()>)> starter) {
+    const std::lock_guard<std::mutex> control(loopControl_);
+    loopThreadStarter_ = std::move(starter);
 }
 
 std::thread LatticeModel::startLoopThread(std::function<void()> body) {
+    if (loopThreadStarter_) {
+        return loopThreadStarter_(std::move(body));
+    }
     return std::thread(std::move(body));
 }
 

@@ -25,11 +25,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <thread>
 
 #include "engine/f_LMlattice.h"
+#include "model/CellLine.h"
 #include "model/PostSweepPause.h"
 #include "model/Precondition.h"
 #include "model/SiteCensus.h"
@@ -170,7 +172,9 @@ public:
 
     /// Sets the state to ModelStateRunning and makes sure one loop runs it on the model's thread;
     /// returns at once. A loop that is still finishing goes on as the one loop. Needs a lattice.
-    void runLatticeModel();
+    /// Returns nothing when a loop runs the model, else why none does (no lattice, shutting down,
+    /// or no thread to be had, which is also logged); the state is then not ModelStateRunning.
+    std::optional<std::string> runLatticeModel();
     /// Sets the state to ModelStateReady; the loop ends after its sweep, history, redraw and pause.
     void stopLatticeModel();
     /// Simulation speed: the post-sweep pause spins about 1e10 / s times; s <= 0 counts as 1.
@@ -251,6 +255,11 @@ public:
     /// Returns whether the view must now leave full screen (false outside full screen).
     bool escapeKeyPressed();
 
+    /// Replaces how the run loop's thread is started (an empty function: a std::thread); a start
+    /// that fails throws std::system_error, as std::thread does. For tests that make the system
+    /// refuse a thread. UI thread.
+    void setLoopThreadStarter(std::function<std::thread(std::function<void()>)> starter);
+
     /// Sets what a redraw request does (the view posts a repaint). It is called from the UI
     /// thread and from the run loop, without the model's mutex, and must not wait for the UI
     /// thread. A function rather than a virtual: the loop may call it while a subclass's
@@ -260,7 +269,8 @@ public:
 protected:
     /// Calls the redraw hook, if any (none while rebuildWithoutRunLoop builds).
     void requestRedraw();
-    /// Starts the run loop's thread; a failure throws std::system_error, as std::thread does.
+    /// Starts the run loop's thread, through the starter set if any; a failure throws
+    /// std::system_error, as std::thread does.
     virtual std::thread startLoopThread(std::function<void()> body);
     /// UI callers waiting for the model's lock now (a diagnostic for tests). Any thread.
     int waitingUiCallers() const { return uiWaiters_.load(); }
@@ -308,6 +318,8 @@ protected:
     int varMyStateBeforePainting = 0;
 
 private:
+    /// Paints site (i, j) with the brush type, holding mutex_; false for a refused site or brush.
+    bool paintSiteHeld(int i, int j);
     bool isTypeInUse(int t) const { return t >= 0 && t < varNumSiteTypes; }
     bool isTypeSlot(int t) const { return t >= 0 && t < MaxPixelTypes; }
     bool isRule(int r) const { return r >= 0 && r < varNumRules; }
@@ -403,10 +415,16 @@ private:
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
     std::unique_ptr<SweepScratch> scratch_;  // the sweep's caches, kept out of this header
+    // The view cell of the stroke's last pointer position, where its next segment starts; none
+    // before the stroke's first point. Guarded by mutex_.
+    GridCell strokeLastCell_;
+    bool strokeHasPoint_ = false;
 
     std::mutex loopControl_;
     bool loopAlive_ = false;  // guarded by loopControl_: a loop has started and not decided to exit
     std::thread runThread_;   // guarded by loopControl_
+    std::function<std::thread(std::function<void()>)>
+        loopThreadStarter_;  // guarded by loopControl_
     std::atomic<bool> quit_{false};
     PostSweepPause pause_{varDelayAfterCycle, quit_};
     std::atomic<bool> redrawsHeld_{false};  // while rebuildWithoutRunLoop builds

@@ -34,6 +34,15 @@ void LatticeSnapshot::captureFrom(const LatticeModel& model) {
     });
 }
 
+namespace {
+
+/// `v` clamped to 0..1; NaN gives 0.
+double unitClamped(double v) {
+    return std::max(0.0, std::min(v, 1.0));
+}
+
+}  // namespace
+
 void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
     const int iMax = snapshot.iMax;
     const int jMax = snapshot.jMax;
@@ -56,13 +65,15 @@ void composeCells(const LatticeSnapshot& snapshot, CellColors& out) {
             // alpha = history / max x opacity, as one product: a division per site and type
             // costs a third of the frame, and the two differ in the last bit at most.
             const double scale = snapshot.opacity[t] / snapshot.historyMax[t];
-            const double r = snapshot.color[t][0];
-            const double g = snapshot.color[t][1];
-            const double b = snapshot.color[t][2];
+            // A colour component is clamped to 0..1 as GL clamps it when it is given: a file may
+            // hold any finite value, which must neither outshine 1 nor darken the types beneath.
+            const double r = unitClamped(snapshot.color[t][0]);
+            const double g = unitClamped(snapshot.color[t][1]);
+            const double b = unitClamped(snapshot.color[t][2]);
             for (int j = 0; j < jMax; ++j) {
                 // Clamped as a GL colour is; NaN (no maximum yet) counts as clear. Written
                 // without branches, so that the loop vectorises.
-                const double a = std::max(0.0, std::min(h[j] * scale, 1.0));
+                const double a = unitClamped(h[j] * scale);
                 red[j] = red[j] * (1.0 - a) + r * a;
                 green[j] = green[j] * (1.0 - a) + g * a;
                 blue[j] = blue[j] * (1.0 - a) + b * a;
@@ -96,7 +107,8 @@ CellGeometry CellGeometry::forView(double viewWidth, double viewHeight, int iMax
 namespace {
 
 /// The pitch positions m (columns or rows of the drawing) whose cells hold a pixel centre c, in
-/// drawing order: count 0 in a grid line, 2 where one cell reaches into the next.
+/// drawing order: count 0 in a grid line, 2 where one cell reaches into the next, and more where
+/// cells are narrower than their reach, so that several reach over one centre.
 struct Cover {
     int first = 0;
     int count = 0;
@@ -110,11 +122,14 @@ Cover coverAt(double c, const CellGeometry& g) {
         // Cell m spans [m s + gap, (m + 1) s).
         return {m, c >= m * s + CellGeometry::GridGap ? 1 : 0};
     }
-    // Cell m - 1 spans [(m - 1) s, m s + reach).
-    if (s >= CellGeometry::Overlap && m >= 1 && c < m * s + CellGeometry::Overlap) {
-        return {m - 1, 2};
+    // Cell m - 1 spans [(m - 1) s, m s + reach); cells of a point or more reach no further.
+    if (s >= CellGeometry::Overlap) {
+        return m >= 1 && c < m * s + CellGeometry::Overlap ? Cover{m - 1, 2} : Cover{m, 1};
     }
-    return {m, 1};
+    // Narrower cells k span [k s, k s + side): c lies in those from the first whose far edge is
+    // beyond c up to m.
+    const int first = std::max(0, static_cast<int>(std::floor((c - g.side) / s)) + 1);
+    return {first, m - first + 1};
 }
 
 /// Lays `layer` over `under`, both premultiplied.
@@ -150,21 +165,31 @@ void renderView(const CellColors& cells, double viewWidth, double viewHeight, in
     }
     const int iMax = cells.width;
     // A line of pixels takes each pixel from a palette of the line: black, each lattice column
-    // alone (1 + i), or a column laid over its left neighbour (1 + iMax + i). Which entry a pixel
-    // column takes is the same on every line.
+    // alone (1 + i), a column laid over its left neighbour (1 + iMax + i), or a run of three
+    // columns or more over one pixel, where cells are narrower than their reach (1 + 2 iMax +
+    // k, the k-th such run from the left). Which entry a pixel column takes is the same on
+    // every line.
     const double pointsPerPixelX = viewWidth / pixelWidth;
     std::vector<int> entry(pixelWidth);
+    std::vector<Cover> runs;
     for (int px = 0; px < pixelWidth; ++px) {
         const Cover cover = coverAt((px + 0.5) * pointsPerPixelX, g);
         const int i = (cover.first + cover.count - 1) % iMax;
-        entry[px] = cover.count == 0 ? 0 : cover.count == 1 ? 1 + i : 1 + iMax + i;
+        if (cover.count > 2 && (runs.empty() || !(runs.back() == cover))) {
+            runs.push_back(cover);
+        }
+        entry[px] = cover.count == 0   ? 0
+                    : cover.count == 1 ? 1 + i
+                    : cover.count == 2 ? 1 + iMax + i
+                                       : 1 + 2 * iMax + static_cast<int>(runs.size()) - 1;
     }
-    // The line's colours: each lattice column folded over the line's rows (entries 1 + i), and
-    // each laid over its left neighbour (entries 1 + iMax + i); entry 0 stays black.
-    std::vector<float> colours((1 + 2 * static_cast<size_t>(iMax)) * 4, 0.0F);
+    // The line's colours: each lattice column folded over the line's rows (entries 1 + i), each
+    // laid over its left neighbour (entries 1 + iMax + i), and the runs; entry 0 stays black.
+    std::vector<float> colours((1 + 2 * static_cast<size_t>(iMax) + runs.size()) * 4, 0.0F);
     std::vector<uint8_t> palette(colours.size());
     float* const alone = &colours[4];
     float* const pairs = &colours[(1 + static_cast<size_t>(iMax)) * 4];
+    float* const runColours = colours.data() + (1 + 2 * static_cast<size_t>(iMax)) * 4;
     // Pixel rows with the same cover are the same line: each distinct one is made once.
     const double pointsPerPixelY = viewHeight / pixelHeight;
     Cover previous{-1, -1};
@@ -188,6 +213,13 @@ void renderView(const CellColors& cells, double viewWidth, double viewHeight, in
             const float* left = alone + static_cast<size_t>(i == 0 ? iMax - 1 : i - 1) * 4;
             std::copy(left, left + 4, pair);
             layOver(pair, alone + static_cast<size_t>(i) * 4);
+        }
+        for (size_t k = 0; k < runs.size(); ++k) {
+            float* run = runColours + k * 4;
+            std::fill(run, run + 4, 0.0F);
+            for (int n = runs[k].first; n < runs[k].first + runs[k].count; ++n) {
+                layOver(run, alone + static_cast<size_t>(n % iMax) * 4);
+            }
         }
         // One plain loop over every channel, which the compiler vectorises; the picture is opaque.
         for (size_t k = 0; k < colours.size(); ++k) {

@@ -3,11 +3,11 @@
 // cell composed from it, and the picture of a whole view, pixel by pixel.
 //
 // A cell's colour is its pixel types laid over each other in type order, each in its colour with
-// alpha = history / history maximum x opacity (clamped to 0..1, as a GL colour is). Every layer
-// uses "over" blending, so the stack of one cell collapses into one premultiplied colour and one
-// coverage: colour = what shows of the layers, coverage = 1 - product of (1 - alpha). Over black
-// that colour is the picture; the coverage lays one cell's stack over another's where cells
-// overlap.
+// alpha = history / history maximum x opacity, every component clamped to 0..1 as a GL colour is.
+// Every layer uses "over" blending, so the stack of one cell collapses into one premultiplied
+// colour and one coverage: colour = what shows of the layers, coverage = 1 - product of (1 -
+// alpha). Over black that colour is the picture; the coverage lays one cell's stack over another's
+// where cells overlap.
 //
 // In a view, cells stand on a pitch of s = view width / iMax points from the left and the bottom,
 // rows repeating the lattice upward to the top. Cells wider than 8 points leave a black line
@@ -30,7 +30,7 @@ struct LatticeSnapshot {
     int iMax = 0;
     int jMax = 0;
     int numTypes = 0;
-    double color[MaxPixelTypes][3] = {};  // red, green, blue, 0..1
+    double color[MaxPixelTypes][3] = {};  // red, green, blue: any value, drawn clamped to 0..1
     double opacity[MaxPixelTypes] = {};
     double historyMax[MaxPixelTypes] = {};
     std::vector<double> history;  // [t][i][j], numTypes x iMax x jMax, j fastest
@@ -90,8 +90,8 @@ struct CellGeometry {
 /// (pixels per point alike on both axes), as opaque RGBA bytes with the bottom row first (as GL
 /// textures run). `out` is resized to fit. Without cells the picture is black.
 ///
-/// Cells smaller than their 1-point reach (a lattice wider in sites than the view in points)
-/// are drawn side by side: each pixel shows the last cell drawn over its centre alone.
+/// Cells narrower than their 1-point reach (a lattice wider in sites than the view in points)
+/// lie several deep over a pixel, and the pixel shows all of them laid over each other.
 void renderView(const CellColors& cells, double viewWidth, double viewHeight, int pixelWidth,
                 int pixelHeight, std::vector<uint8_t>& out);
 

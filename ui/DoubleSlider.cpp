@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/AccessibleDoubleSlider.h"
+
 namespace quorlith {
 
 DoubleSlider::DoubleSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setScale(0.0, 1.0, 1000);
     connect(this, &QSlider::valueChanged, this, &DoubleSlider::knobMoved);
+    installDoubleSliderAccessibility();
 }
 
 void DoubleSlider::setScale(double minValue, double maxValue, int steps, Scale scale) {
@@ -30,6 +33,11 @@ void DoubleSlider::setDoubleValue(double v) {
     settingValue_ = true;
     setValue(positionOf(value_));
     settingValue_ = false;
+}
+
+void DoubleSlider::chooseDoubleValue(double v) {
+    setDoubleValue(v);
+    emit userMoved(value_);
 }
 
 double DoubleSlider::valueAtPosition(int position) const {

@@ -27,6 +27,9 @@ public:
     /// Clamps v into the range, stores it and moves the knob to the nearest position. Sends no
     /// userMoved signal.
     void setDoubleValue(double v);
+    /// Sets v as a user's choice: clamps and stores it, moves the knob, and sends userMoved with
+    /// the exact value (assistive technology sets values this way).
+    void chooseDoubleValue(double v);
     /// The value truncated toward zero.
     int intValue() const { return static_cast<int>(value_); }
 

@@ -3,24 +3,58 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 
 #include "ui/AppDelegate.h"
 #include "ui/MainViewController.h"
 #include "ui/MainWindow.h"
 
+namespace {
+
+/// The command line as Qt reads it, before an application object exists.
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k) {
+        arguments << QString::fromLocal8Bit(argv[k]);
+    }
+    return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorlith"));
-    QApplication::setDesktopFileName(QStringLiteral("quorlith"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorlith"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORLITH_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Interactive simulator of stochastic two-dimensional lattice models."));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A system file (.quorlith) to open."),
                                  QStringLiteral("[FILE.quorlith]"));
+    // Help and version are answered before the application object, which needs a display.
+    if (parser.parse(argumentsOf(argc, argv))) {
+        if (parser.isSet(help)) {
+            // Without an application object Qt cannot name the program in the usage line.
+            const QString usage =
+                parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                          QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+            std::fputs(qPrintable(usage), stdout);
+            return 0;
+        }
+        if (parser.isSet(version)) {
+            std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                        qPrintable(QCoreApplication::applicationVersion()));
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setDesktopFileName(QStringLiteral("quorlith"));
     parser.process(app);
     if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "quorlith: one system file at a time\n%s",

@@ -5,7 +5,7 @@
 // 2.1 points) and one of 1920 x 1080 (a full screen: cells of 7.6 points, the lattice repeated
 // upward).
 // BM_Compose: the copy under the lock and the cell colours alone; BM_Render: the cells into the
-// view's pixels alone (both on the CPU).
+// view's pixels alone (both on the CPU), also in a view shrunk to cells of 0.8 points.
 // BM_RunWithView: the simulation at full speed with the view shown in a window and redrawn after
 // every sweep: its sweep rate against the rate of sweepOnce in a loop on the same system, in
 // alternating phases of 2 s, and the frames drawn per second.
@@ -140,6 +140,7 @@ BENCHMARK(BM_Render)
     ->ArgNames({"w", "h"})
     ->Args({544, 566})
     ->Args({1920, 1080})
+    ->Args({200, 180})
     ->Unit(benchmark::kMillisecond);
 
 // Phases of the run measurement: headless and with the view alternate, so that a change in what

@@ -356,6 +356,35 @@ TEST_F(PictureRunner, ThePngIsTheFinalLatticeWithItsTrailsAsTheWindowDrawsIt) {
     }
 }
 
+TEST_F(BatchRunner, ThePngDrawsColourComponentsClampedToZeroToOne) {
+    // The middle of each 8-pixel cell shows its own type alone, at opacity 0.6 over black, every
+    // component clamped first.
+    auto model = heapModel(samples::buildIsing, 10);
+    model->setPixelColor(0, 2.0, -1.0, 0.25);
+    model->setPixelColor(1, -3.0, 1.5, 40.0);
+    model->setPixelAlpha(0, 0.6);
+    model->setPixelAlpha(1, 0.6);
+    writeFileText(input_, writeSystemText(*model).text);
+    const BatchRun r = run(path("in.quorlith") + " --sweeps 0 --out " + path("out.quorlith") +
+                           " --png " + path("out.png") + " --scale 8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RgbImage written = readPngFile(dir_ / "out.png");
+    ASSERT_EQ(written.width, 80);
+    ASSERT_EQ(written.height, 80);
+    const int shown[2][3] = {{153, 0, 38}, {0, 153, 153}};
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            const int* want = shown[model->getSiteValue(i, j)];
+            const int x = 8 * i + 4;
+            const int y = 80 - 1 - (8 * j + 4);  // the PNG's top row first
+            const uint8_t* got = &written.rgb[(static_cast<size_t>(y) * 80 + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(got[c], want[c], 1) << "site " << i << "," << j << " channel " << c;
+            }
+        }
+    }
+}
+
 TEST_F(PictureRunner, ScaleTakesOneToEightPixelsASite) {
     const struct {
         int scale;

@@ -6,6 +6,9 @@
 #include <climits>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "tests/core/model_probe.h"
 #include "tests/support/heap_model.h"
@@ -88,6 +91,66 @@ TEST(PaintStrokeTest, ADragPaintsEachSiteItEntersOnceAndARevisitedSiteAgain) {
     EXPECT_EQ(m->getSiteValue(1, 0), 2);
     EXPECT_EQ(m->getSiteValue(2, 0), 0);
 }
+
+struct FastStrokeCase {
+    const char* name;
+    std::vector<std::pair<double, double>> points;  // the press, then the drags
+    std::set<std::pair<int, int>> painted;
+};
+
+void PrintTo(const FastStrokeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FastStrokeTest : public ::testing::TestWithParam<FastStrokeCase> {};
+
+// Pointer events several cells apart paint every site on the line between them, wrapped as the
+// drawing repeats the lattice, with one redraw per event.
+TEST_P(FastStrokeTest, PaintsTheSitesBetweenSuccessivePoints) {
+    const FastStrokeCase& c = GetParam();
+    auto m = drawnLattice();
+    for (int i = 0; i < m->getIMax(); ++i) {
+        for (int j = 0; j < m->getJMax(); ++j) {
+            m->setSiteValue(i, j, 0);
+        }
+    }
+    const int before = m->redraws();
+    m->beginPaintStroke(c.points.front().first, c.points.front().second);
+    for (size_t k = 1; k < c.points.size(); ++k) {
+        m->continuePaintStroke(c.points[k].first, c.points[k].second);
+    }
+    m->endPaintStroke();
+
+    std::set<std::pair<int, int>> painted;
+    for (int i = 0; i < m->getIMax(); ++i) {
+        for (int j = 0; j < m->getJMax(); ++j) {
+            if (m->getSiteValue(i, j) == 2) {
+                painted.insert({i, j});
+            }
+        }
+    }
+    EXPECT_EQ(painted, c.painted);
+    EXPECT_EQ(m->redraws(), before + static_cast<int>(c.points.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, FastStrokeTest,
+    ::testing::Values(
+        FastStrokeCase{
+            "AcrossARow",
+            {{5.0, 5.0}, {45.0, 5.0}, {95.0, 5.0}},
+            {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}},
+        FastStrokeCase{"Diagonal", {{5.0, 5.0}, {35.0, 35.0}}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        // Rows 3 to 6 from the bottom show lattice rows 3, 0, 1, 2.
+        FastStrokeCase{"UpIntoTheRepeatedRows",
+                       {{25.0, 35.0}, {25.0, 65.0}},
+                       {{2, 3}, {2, 0}, {2, 1}, {2, 2}}},
+        // Clamped at the right edge to column 9; from left of the view, from column 0.
+        FastStrokeCase{
+            "BeyondTheEdges",
+            {{-50.0, 15.0}, {35.0, 15.0}, {500.0, 15.0}},
+            {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}}),
+    [](const ::testing::TestParamInfo<FastStrokeCase>& info) { return info.param.name; });
 
 TEST(PaintStrokeTest, NothingHappensWithoutALatticeOrBeforeTheFirstDraw) {
     auto empty = heapModel<ModelProbe>();

@@ -87,7 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
                   1.0},
         StackCase{"alpha clamped to 1", {{0.5, 0.5, 0.5, 3.0, 1.0, 1.0}}, 0.5, 0.5, 0.5, 1.0},
         StackCase{"no maximum yet counts as clear", {{1, 1, 1, 0.0, 0.0, 1.0}}, 0, 0, 0, 0},
-        StackCase{"NaN history counts as clear", {{1, 1, 1, NaN, 1.0, 1.0}}, 0, 0, 0, 0}));
+        StackCase{"NaN history counts as clear", {{1, 1, 1, NaN, 1.0, 1.0}}, 0, 0, 0, 0},
+        // Colour components are clamped to 0..1 before they are laid over anything.
+        StackCase{"a component above 1 shines no brighter than 1",
+                  {{2.0, 0.5, 7.0, 1, 1, 0.5}},
+                  0.5,
+                  0.25,
+                  0.5,
+                  0.5},
+        StackCase{"a negative component takes nothing from the type beneath",
+                  {{1, 1, 0, 1, 1, 1.0}, {-1.0, 0.5, -3.0, 1, 1, 0.5}},
+                  0.5,
+                  0.75,
+                  0.0,
+                  1.0},
+        // (0.5, 0, 0.25) at coverage 0.5, then (0.2, 1, 0) at 0.5 over it
+        StackCase{"out-of-range components on two types stacked",
+                  {{3.0, -2.0, 0.5, 1, 1, 0.5}, {0.2, 5.0, -1.0, 1, 1, 0.5}},
+                  0.35,
+                  0.5,
+                  0.125,
+                  0.75}));
 
 TEST(LatticeSnapshotTest, CopiesOnlyTheSitesInUseAndPlacesTexelsByColumnAndRow) {
     auto m = std::make_unique<testing::DrawnFields>();

@@ -90,14 +90,15 @@ ReferencePicture drawRectangles(const ReferenceInput& in, int viewWidth, int vie
             pixelSpan(y * scale, (y + reach) * scale, height, y0, y1, edgeRow);
             for (int t = 0; t < in.numTypes; ++t) {
                 const double alpha = in.history[t][i][j] / in.historyMax[t] * in.opacity[t];
-                // glColor4f: single precision, clamped to 0..1
+                // glColor4f: single precision, every component clamped to 0..1
                 const double a =
                     std::clamp(static_cast<double>(static_cast<float>(alpha)), 0.0, 1.0);
                 for (int py = y0; py < y1; ++py) {
                     for (int px = x0; px < x1; ++px) {
                         double* p = &out.rgb[(static_cast<size_t>(py) * width + px) * 3];
                         for (int c = 0; c < 3; ++c) {
-                            const double colour = static_cast<float>(in.color[t][c]);
+                            const double colour = std::clamp(
+                                static_cast<double>(static_cast<float>(in.color[t][c])), 0.0, 1.0);
                             p[c] = p[c] * (1.0 - a) + colour * a;
                         }
                     }

@@ -15,7 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/SystemFileReader.h"
@@ -329,6 +333,42 @@ TEST_F(RunTest, RunAndStopAlternateAndTheSpeedLabelShowsTheRate) {
     click(c().buttonRunModel);
     ASSERT_TRUE(processEventsUntil([&] { return model().getSweepCount() > stoppedAt + 2; }));
     EXPECT_LE(model().peakConcurrentRunLoops(), 1);
+}
+
+TEST_F(RunTest, ARunWhoseThreadCannotStartShowsTheStoppedPanelAndWhy) {
+    initialise();
+    // The system refuses the first thread, as when it has none left to give.
+    model().setLoopThreadStarter([refusals = 1](std::function<void()> body) mutable {
+        if (refusals > 0) {
+            --refusals;
+            throw std::system_error(EAGAIN, std::generic_category(), "no thread");
+        }
+        return std::thread(std::move(body));
+    });
+    std::vector<std::string> logged;
+    const LogSink previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    click(c().buttonRunModel);
+    setLogSink(previous);
+
+    EXPECT_EQ(model().getState(), ModelStateReady);
+    EXPECT_TRUE(c().buttonRunModel->isEnabled());
+    EXPECT_TRUE(c().sliderWidthHeight->isEnabled());
+    EXPECT_TRUE(c().buttonRemakeModel->isEnabled());
+    EXPECT_FALSE(c().buttonStopModel->isEnabled());
+    EXPECT_TRUE(
+        c().textStatusLine->text().startsWith("Not running: run loop not started: no thread"))
+        << c().textStatusLine->text().toStdString();
+    EXPECT_TRUE(c().labelSimulationSpeed->text().endsWith("stopped"));
+    EXPECT_EQ(logged.size(), 1u);
+
+    // The next Run gets its thread and runs.
+    click(c().buttonRunModel);
+    EXPECT_EQ(model().getState(), ModelStateRunning);
+    EXPECT_TRUE(c().buttonStopModel->isEnabled());
+    const int64_t before = model().getSweepCount();
+    EXPECT_TRUE(processEventsUntil([&] { return model().getSweepCount() > before + 2; }));
+    click(c().buttonStopModel);
+    EXPECT_TRUE(processEventsUntil([&] { return model().activeRunLoops() == 0; }));
 }
 
 TEST_F(RunTest, TheSpeedSliderSendsWholeSpeedsFromAboutASecondToNoPause) {

@@ -78,8 +78,9 @@ constexpr int kHeight = 140;
 struct ClickCase {
     const char* name;
     QPoint press;
-    QPoint dragTo;  // equal to press for a click
-    Site painted;   // at dragTo
+    QPoint dragTo;          // equal to press for a click
+    Site painted;           // at dragTo
+    std::set<Site> passed;  // the sites between press and dragTo
 };
 
 void PrintTo(const ClickCase& c, std::ostream* out) {
@@ -100,7 +101,8 @@ TEST_P(PaintPointTest, PaintsTheSiteDrawnUnderThePointer) {
     }
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, c.dragTo);
 
-    std::set<Site> want{pressed, c.painted};
+    std::set<Site> want = c.passed;
+    want.insert({pressed, c.painted});
     EXPECT_EQ(paintedSites(*view), want);
     EXPECT_EQ(view->getMobileHistory(kBrush, c.painted.first, c.painted.second),
               view->getMobileHistoryMax(kBrush));
@@ -110,17 +112,40 @@ TEST_P(PaintPointTest, PaintsTheSiteDrawnUnderThePointer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, PaintPointTest,
-    ::testing::Values(ClickCase{"middle of a cell", {50, 50}, {50, 50}, {2, 0}},
-                      ClickCase{"bottom-left pixel", {0, 139}, {0, 139}, {0, 0}},
-                      ClickCase{"last pixel of a cell", {39, 60}, {39, 60}, {1, 3}},
-                      ClickCase{"first pixel of the next cell", {40, 59}, {40, 59}, {2, 0}},
-                      ClickCase{"a repeated row", {130, 30}, {130, 30}, {6, 1}},
-                      ClickCase{
-                          "top-right pixel, in the repeated rows", {199, 0}, {199, 0}, {9, 2}},
-                      ClickCase{"dragged beyond the right edge", {50, 70}, {260, 70}, {9, 3}},
-                      ClickCase{"dragged beyond the left edge", {50, 70}, {-40, 70}, {0, 3}},
-                      ClickCase{"dragged beyond the top edge", {70, 70}, {70, -40}, {3, 2}},
-                      ClickCase{"dragged beyond the bottom edge", {70, 70}, {70, 200}, {3, 0}}));
+    ::testing::Values(
+        ClickCase{"middle of a cell", {50, 50}, {50, 50}, {2, 0}, {}},
+        ClickCase{"bottom-left pixel", {0, 139}, {0, 139}, {0, 0}, {}},
+        ClickCase{"last pixel of a cell", {39, 60}, {39, 60}, {1, 3}, {}},
+        ClickCase{"first pixel of the next cell", {40, 59}, {40, 59}, {2, 0}, {}},
+        ClickCase{"a repeated row", {130, 30}, {130, 30}, {6, 1}, {}},
+        ClickCase{"top-right pixel, in the repeated rows", {199, 0}, {199, 0}, {9, 2}, {}},
+        ClickCase{"dragged beyond the right edge",
+                  {50, 70},
+                  {260, 70},
+                  {9, 3},
+                  {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}}},
+        ClickCase{"dragged beyond the left edge", {50, 70}, {-40, 70}, {0, 3}, {{1, 3}}},
+        // Up through the repeated rows: view rows 4 and 5 show lattice rows 0, 1.
+        ClickCase{"dragged beyond the top edge", {70, 70}, {70, -40}, {3, 2}, {{3, 0}, {3, 1}}},
+        ClickCase{
+            "dragged beyond the bottom edge", {70, 70}, {70, 200}, {3, 0}, {{3, 1}, {3, 2}}}));
+
+TEST(PaintStrokeTest, AFastDragPaintsEverySiteOnTheLineBetweenItsEvents) {
+    // Cells of 10 points in a 240 x 40 view: three events, 20 columns apart and then a diagonal.
+    auto view = paintableView(240, 40, 24, 4);
+    ASSERT_NE(view, nullptr);
+    const auto cellCentre = [](int i, int j) { return QPoint(10 * i + 5, 40 - 1 - (10 * j + 5)); };
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, cellCentre(0, 0));
+    QTest::mouseMove(view.get(), cellCentre(20, 0));
+    QTest::mouseMove(view.get(), cellCentre(23, 3));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, cellCentre(23, 3));
+
+    std::set<Site> want{{21, 1}, {22, 2}, {23, 3}};
+    for (int i = 0; i <= 20; ++i) {
+        want.insert({i, 0});
+    }
+    EXPECT_EQ(paintedSites(*view), want);
+}
 
 TEST(PaintStrokeTest, ADragPaintsEverySiteItCrossesAndNoOther) {
     auto view = paintableView(kWidth, kHeight, 10, 4);

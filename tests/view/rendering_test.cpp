@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"fractional grid cells", 2, 11, 7, 107, 80, true},
                       PictureCase{"ten types", 10, 12, 10, 90, 80, true},
                       PictureCase{"one type", 1, 30, 20, 120, 80, true},
-                      PictureCase{"lower than the lattice", 2, 10, 40, 100, 50, true}));
+                      PictureCase{"lower than the lattice", 2, 10, 40, 100, 50, true},
+                      PictureCase{"cells narrower than a point", 3, 254, 60, 200, 80, true}));
 
 TEST(PictureStateTest, NoLatticeDrawsBlackWhateverTheArraysHold) {
     auto view = shownView(120, 80);

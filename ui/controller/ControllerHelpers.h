@@ -53,6 +53,12 @@ inline void setChecked(QCheckBox* box, bool on) {
     box->setChecked(on);
 }
 
+/// Shows `text` in `field` without sending its actions.
+inline void setTextQuietly(QLineEdit* field, const QString& text) {
+    const QSignalBlocker quiet(field);
+    field->setText(text);
+}
+
 inline void setVisible(std::initializer_list<QWidget*> widgets, bool visible) {
     for (QWidget* w : widgets) {
         w->setVisible(visible);

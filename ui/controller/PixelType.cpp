@@ -50,7 +50,7 @@ void MainViewController::refreshSelectedPixel() {
     const int selected = listSelectPixelType->currentIndex();
     const int masqueradeAs = model.getPixelMasqueradeAs(selected);
 
-    textPixelName->setText(QString::fromStdString(model.getPixelName(selected)));
+    setTextQuietly(textPixelName, QString::fromStdString(model.getPixelName(selected)));
     setChecked(checkImmobilePixel, model.getPixelImmobile(selected) != 0);
     colorSelectedPixelColor->setColor(pixelColor(model, selected));
 

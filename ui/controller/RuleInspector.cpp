@@ -37,7 +37,7 @@ void MainViewController::refreshRuleList() {
 }
 
 void MainViewController::noSelectedRule() {
-    textSelectedRuleName->setText(QString());
+    setTextQuietly(textSelectedRuleName, QString());
     textSelectedRuleName->setEnabled(false);
     textSelectedRuleType->setText(QString());
     sliderSelectedRuleParam->setScale(0.0, 1.0, sliderSelectedRuleParam->maximum());
@@ -68,7 +68,7 @@ void MainViewController::refreshSelectedRule() {
 
     buttonZeroParam->setEnabled(true);
     textSelectedRuleName->setEnabled(true);
-    textSelectedRuleName->setText(QString::fromStdString(model.getRuleName(rule)));
+    setTextQuietly(textSelectedRuleName, QString::fromStdString(model.getRuleName(rule)));
 
     if (type >= 0 && type < NumRuleTypes) {
         const bool interaction = type == RuleInteraction;

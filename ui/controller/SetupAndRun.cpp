@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <optional>
+#include <string>
+
 #include "model/Log.h"
 #include "ui/ColorSwatchButton.h"
 #include "ui/DoubleSlider.h"
@@ -87,8 +90,11 @@ void MainViewController::showRunControls(bool running) {
 }
 
 void MainViewController::buttonRunLatticeModelAction() {
-    showRunControls(true);
-    myGraphicalLatticeModel->runLatticeModel();
+    const std::optional<std::string> refused = myGraphicalLatticeModel->runLatticeModel();
+    showRunControls(!refused);
+    if (refused) {
+        showStatus(QStringLiteral("Not running: %1").arg(QString::fromStdString(*refused)));
+    }
     refreshSimulationSpeed();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSizePolicy>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,26 @@ W* described(W* widget, const QString& name, const QString& tip) {
     widget->setAccessibleName(name);
     widget->setToolTip(tip);
     return widget;
+}
+
+/// Gives a label that shows a value its tooltip and no accessible name: a named label reports
+/// its name instead of its text, so assistive technology would never read the value.
+inline QLabel* valueLabel(QLabel* label, const QString& tip) {
+    label->setToolTip(tip);
+    return label;
+}
+
+/// Runs `action` on `receiver` when editing `field` finishes, and when its text is set whole from
+/// outside (assistive technology's text interface) rather than typed: such a text leaves the field
+/// unmodified. The controller's own refreshes set the text with the field's signals blocked.
+template <class Receiver, class Action>
+void actOnText(QLineEdit* field, Receiver* receiver, Action action) {
+    QObject::connect(field, &QLineEdit::editingFinished, receiver, action);
+    QObject::connect(field, &QLineEdit::textChanged, receiver, [field, receiver, action] {
+        if (!field->isModified()) {
+            (receiver->*action)();
+        }
+    });
 }
 
 inline QLabel* caption(const QString& text, QWidget* buddy) {

@@ -39,9 +39,9 @@ void buildDensityPanel(MainViewController& controller, QWidget* box) {
     startDisabled({controller.listPlotTypeRed, controller.listPlotTypeGreen});
 
     using C = MainViewController;
-    QObject::connect(controller.listPlotTypeRed, &QComboBox::activated, &controller,
+    QObject::connect(controller.listPlotTypeRed, &QComboBox::currentIndexChanged, &controller,
                      &C::listPlotTypeChanged);
-    QObject::connect(controller.listPlotTypeGreen, &QComboBox::activated, &controller,
+    QObject::connect(controller.listPlotTypeGreen, &QComboBox::currentIndexChanged, &controller,
                      &C::listPlotTypeChanged);
 }
 

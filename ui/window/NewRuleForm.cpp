@@ -63,9 +63,9 @@ void buildNewRuleForm(MainViewController& controller, QWidget* box) {
     startHidden({controller.colorNewRulePixelA, controller.colorNewRulePixelB});
 
     using C = MainViewController;
-    QObject::connect(controller.listNewRulePixelA, &QComboBox::activated, &controller,
+    QObject::connect(controller.listNewRulePixelA, &QComboBox::currentIndexChanged, &controller,
                      &C::listNewRulePixelAChanged);
-    QObject::connect(controller.listNewRulePixelB, &QComboBox::activated, &controller,
+    QObject::connect(controller.listNewRulePixelB, &QComboBox::currentIndexChanged, &controller,
                      &C::listNewRulePixelBChanged);
     QObject::connect(controller.buttonAddNewRule, &QPushButton::clicked, &controller,
                      &C::buttonAddNewRuleClicked);

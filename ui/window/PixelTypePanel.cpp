@@ -41,8 +41,7 @@ void buildPixelTypePanel(MainViewController& controller, QWidget* box) {
     field->setScale(-10.0, 10.0, 2000);
     controller.sliderPixelField = described(field, QStringLiteral("Field"),
                                             QStringLiteral("The type's field energy (-10 to 10)."));
-    controller.textPixelField = described(new QLabel, QStringLiteral("Field value"),
-                                          QStringLiteral("The type's field energy."));
+    controller.textPixelField = valueLabel(new QLabel, QStringLiteral("The type's field energy."));
     controller.textPixelField->setMinimumWidth(48);
     controller.buttonZeroPixelField =
         described(new QPushButton(QStringLiteral("Zero")), QStringLiteral("Zero field"),
@@ -94,10 +93,9 @@ void buildPixelTypePanel(MainViewController& controller, QWidget* box) {
                  controller.colorMasqueradeType});
 
     using C = MainViewController;
-    QObject::connect(controller.listSelectPixelType, &QComboBox::activated, &controller,
+    QObject::connect(controller.listSelectPixelType, &QComboBox::currentIndexChanged, &controller,
                      &C::listSelectedPixelChanged);
-    QObject::connect(controller.textPixelName, &QLineEdit::editingFinished, &controller,
-                     &C::textPixelNameChanged);
+    actOnText(controller.textPixelName, &controller, &C::textPixelNameChanged);
     QObject::connect(controller.colorSelectedPixelColor, &ColorSwatchButton::colorPicked,
                      &controller, &C::colorSelectedPixelColorChanged);
     QObject::connect(controller.sliderSelectedPixelPersistence, &DoubleSlider::userMoved,
@@ -108,11 +106,11 @@ void buildPixelTypePanel(MainViewController& controller, QWidget* box) {
                      &C::sliderPixelFieldChanged);
     QObject::connect(controller.buttonZeroPixelField, &QPushButton::clicked, &controller,
                      &C::buttonZeroPixelFieldPushed);
-    QObject::connect(controller.checkImmobilePixel, &QCheckBox::clicked, &controller,
+    QObject::connect(controller.checkImmobilePixel, &QCheckBox::toggled, &controller,
                      &C::checkImmobilePixelChanged);
-    QObject::connect(controller.checkMasqueradePixel, &QCheckBox::clicked, &controller,
+    QObject::connect(controller.checkMasqueradePixel, &QCheckBox::toggled, &controller,
                      &C::checkMasqueradePixelChanged);
-    QObject::connect(controller.listMasqueradeType, &QComboBox::activated, &controller,
+    QObject::connect(controller.listMasqueradeType, &QComboBox::currentIndexChanged, &controller,
                      &C::listMasqueradeTypeChanged);
     QObject::connect(controller.buttonAddNewPixel, &QPushButton::clicked, &controller,
                      &C::buttonAddNewPixelClicked);

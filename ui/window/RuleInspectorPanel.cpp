@@ -24,14 +24,11 @@ void buildRuleInspector(MainViewController& controller, QWidget* box) {
                   QStringLiteral("The rule's name (Enter to apply): plain ASCII, one line."));
     controller.textSelectedRuleName->setValidator(
         new NameValidator(controller.textSelectedRuleName));
-    controller.textSelectedRuleType =
-        described(new QLabel, QStringLiteral("Rule type"), QStringLiteral("The kind of rule."));
+    controller.textSelectedRuleType = valueLabel(new QLabel, QStringLiteral("The kind of rule."));
     controller.textSelectedRulePixelA =
-        described(new QLabel, QStringLiteral("End point A"),
-                  QStringLiteral("The pixel type at the rule's end A."));
+        valueLabel(new QLabel, QStringLiteral("The pixel type at the rule's end A."));
     controller.textSelectedRulePixelB =
-        described(new QLabel, QStringLiteral("End point B"),
-                  QStringLiteral("The pixel type at the rule's end B."));
+        valueLabel(new QLabel, QStringLiteral("The pixel type at the rule's end B."));
     controller.colorSelectedRulePixelA =
         described(new ColorSwatchButton, QStringLiteral("End A colour"),
                   QStringLiteral("The colour of end point A."));
@@ -42,8 +39,8 @@ void buildRuleInspector(MainViewController& controller, QWidget* box) {
         unitSlider(), QStringLiteral("Rule parameter"),
         QStringLiteral("A flip's or swap's probability factor (0 to 1), or an interaction's pair "
                        "energy (-10 to 10)."));
-    controller.textSelectedRuleParam = described(new QLabel, QStringLiteral("Rule parameter value"),
-                                                 QStringLiteral("The rule's parameter."));
+    controller.textSelectedRuleParam =
+        valueLabel(new QLabel, QStringLiteral("The rule's parameter."));
     controller.textSelectedRuleParam->setMinimumWidth(48);
     controller.buttonZeroParam =
         described(new QPushButton(QStringLiteral("Zero")), QStringLiteral("Zero parameter"),
@@ -84,12 +81,13 @@ void buildRuleInspector(MainViewController& controller, QWidget* box) {
                  controller.listSelectedRule);
     form->addRow(caption(QStringLiteral("Name:"), controller.textSelectedRuleName),
                  controller.textSelectedRuleName);
-    form->addRow(new QLabel(QStringLiteral("Type:")), controller.textSelectedRuleType);
+    form->addRow(caption(QStringLiteral("Type:"), controller.textSelectedRuleType),
+                 controller.textSelectedRuleType);
     form->addRow(
-        new QLabel(QStringLiteral("A:")),
+        caption(QStringLiteral("A:"), controller.textSelectedRulePixelA),
         row({controller.textSelectedRulePixelA, controller.colorSelectedRulePixelA}, true));
     form->addRow(
-        new QLabel(QStringLiteral("B:")),
+        caption(QStringLiteral("B:"), controller.textSelectedRulePixelB),
         row({controller.textSelectedRulePixelB, controller.colorSelectedRulePixelB}, true));
     form->addRow(caption(QStringLiteral("Parameter:"), controller.sliderSelectedRuleParam),
                  controller.sliderSelectedRuleParam);
@@ -115,22 +113,21 @@ void buildRuleInspector(MainViewController& controller, QWidget* box) {
     controller.textSelectedRuleParam->setText(QStringLiteral("0.000"));
 
     using C = MainViewController;
-    QObject::connect(controller.listSelectedRule, &QComboBox::activated, &controller,
+    QObject::connect(controller.listSelectedRule, &QComboBox::currentIndexChanged, &controller,
                      &C::listSelectedRuleChanged);
-    QObject::connect(controller.textSelectedRuleName, &QLineEdit::editingFinished, &controller,
-                     &C::textRuleNameChanged);
-    QObject::connect(controller.checkSelectedRuleDisabled, &QCheckBox::clicked, &controller,
+    actOnText(controller.textSelectedRuleName, &controller, &C::textRuleNameChanged);
+    QObject::connect(controller.checkSelectedRuleDisabled, &QCheckBox::toggled, &controller,
                      &C::checkSelectedRuleDisabledChanged);
-    QObject::connect(controller.checkSelectedRuleIgnoreEnergy, &QCheckBox::clicked, &controller,
+    QObject::connect(controller.checkSelectedRuleIgnoreEnergy, &QCheckBox::toggled, &controller,
                      &C::checkSelectedRuleIgnoreEnergyChanged);
     QObject::connect(controller.sliderSelectedRuleParam, &DoubleSlider::userMoved, &controller,
                      &C::sliderSelectedRuleParamChanged);
     QObject::connect(controller.buttonZeroParam, &QPushButton::clicked, &controller,
                      &C::buttonZeroParamClicked);
-    QObject::connect(controller.listSelectedRuleFacNum, &QComboBox::activated, &controller,
-                     &C::listSelectedRuleFacNumChanged);
-    QObject::connect(controller.listSelectedRuleFacPixel, &QComboBox::activated, &controller,
-                     &C::listSelectedRuleFacPixelChanged);
+    QObject::connect(controller.listSelectedRuleFacNum, &QComboBox::currentIndexChanged,
+                     &controller, &C::listSelectedRuleFacNumChanged);
+    QObject::connect(controller.listSelectedRuleFacPixel, &QComboBox::currentIndexChanged,
+                     &controller, &C::listSelectedRuleFacPixelChanged);
     QObject::connect(controller.buttonDelRule, &QPushButton::clicked, &controller,
                      &C::buttonDelRuleClicked);
 }

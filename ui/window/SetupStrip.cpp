@@ -42,8 +42,7 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
         stepper, QStringLiteral("Number of pixel types"),
         QStringLiteral("How many pixel types Initialise makes (1 to %1).").arg(MaxPixelTypes));
     controller.textNumPixelTypes =
-        described(new QLabel, QStringLiteral("Pixel types to make"),
-                  QStringLiteral("The number of pixel types Initialise makes."));
+        valueLabel(new QLabel, QStringLiteral("The number of pixel types Initialise makes."));
     controller.buttonInitialiseModel =
         described(new QPushButton(QStringLiteral("&Initialise")), QStringLiteral("Initialise"),
                   QStringLiteral("Make a new system of that many pixel types, without rules, on a "
@@ -62,8 +61,7 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
             .arg(MinResolution)
             .arg(LargestLatticeSide));
     controller.textWidthHeight =
-        described(new QLabel, QStringLiteral("Resolution value"),
-                  QStringLiteral("The resolution: sites across a 502-point view."));
+        valueLabel(new QLabel, QStringLiteral("The resolution: sites across a 502-point view."));
     controller.textWidthHeight->setMinimumWidth(30);
 
     auto* speed = new DoubleSlider;
@@ -73,8 +71,8 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
         described(speed, QStringLiteral("Simulation speed"),
                   QStringLiteral("Pause after each sweep: about a second at the left, none at the "
                                  "right. Takes effect at once, also while running."));
-    controller.labelSimulationSpeed = described(
-        new QLabel, QStringLiteral("Speed and sweep rate"),
+    controller.labelSimulationSpeed = valueLabel(
+        new QLabel,
         QStringLiteral("The speed setting, from %1 (about a second of pause after each sweep) "
                        "to %2 (no pause), and, while running, the sweeps per second measured.")
             .arg(static_cast<int>(MinSpeed))
@@ -101,10 +99,10 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
         new QCheckBox(QStringLiteral("Pause while painting")),
         QStringLiteral("Pause while painting"),
         QStringLiteral("Pause a running simulation during each paint stroke, and resume after."));
-    controller.labelPainterHelp = described(
+    controller.labelPainterHelp = valueLabel(
         new QLabel(QStringLiteral("Press and drag on the lattice to paint sites with the paint "
                                   "type.")),
-        QStringLiteral("Painting help"), QStringLiteral("How to paint on the lattice."));
+        QStringLiteral("How to paint on the lattice."));
     controller.labelPainterHelp->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(strip);
@@ -159,9 +157,9 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
                      &C::buttonRunLatticeModelAction);
     QObject::connect(controller.buttonStopModel, &QPushButton::clicked, &controller,
                      &C::buttonStopLatticeModelAction);
-    QObject::connect(controller.checkPauseWhilePaint, &QCheckBox::clicked, &controller,
+    QObject::connect(controller.checkPauseWhilePaint, &QCheckBox::toggled, &controller,
                      &C::checkPauseWhilePaintChanged);
-    QObject::connect(controller.listPaintType, &QComboBox::activated, &controller,
+    QObject::connect(controller.listPaintType, &QComboBox::currentIndexChanged, &controller,
                      &C::listPaintTypeChanged);
     QObject::connect(controller.buttonFullScreen, &QPushButton::clicked, &controller,
                      &C::EnterFullScreen);

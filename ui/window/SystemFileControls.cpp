@@ -38,8 +38,7 @@ void buildSystemFileControls(MainViewController& controller, QWidget* window) {
         described(new QPushButton(QStringLiteral("Save &Picture…")), QStringLiteral("Save picture"),
                   QStringLiteral("Save the lattice view as a PNG picture, exactly as drawn."));
     controller.textStatusLine =
-        described(new QLabel, QStringLiteral("Status"),
-                  QStringLiteral("What the last Open or Save did, or why not."));
+        valueLabel(new QLabel, QStringLiteral("What the last Open or Save did, or why not."));
     controller.textStatusLine->setWordWrap(true);
     controller.textStatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -135,7 +135,7 @@ public slots:
     void buttonAddNewPixelClicked();
 
 public:
-    // ==== Rule inspector (ui/controller/RuleInspector.cpp) ====
+    // ==== The selected rule (ui/controller/SelectedRule.cpp) ====
 
     QPointer<QComboBox> listSelectedRule;
     QPointer<QLineEdit> textSelectedRuleName;
@@ -184,7 +184,7 @@ public:
     QPointer<ColorSwatchButton> colorNewRulePixelA;
     QPointer<ColorSwatchButton> colorNewRulePixelB;
     QPointer<QPushButton> buttonAddNewRule;
-    /// In the rule inspector's box: deletes the rule it shows.
+    /// In the selected rule's box: deletes the rule it shows.
     QPointer<QPushButton> buttonDelRule;
 
     /// Shows the colour of the end point chosen in the new-rule list, hidden for "Any pixel type".

@@ -108,7 +108,7 @@ void MainWindow::buildControlColumn() {
     auto* newRule = new QGroupBox(QStringLiteral("New rule"));
     auto* densities = new QGroupBox(QStringLiteral("Densities"));
     window::buildPixelTypePanel(*controller_, pixels);
-    window::buildRuleInspector(*controller_, rules);
+    window::buildSelectedRulePanel(*controller_, rules);
     window::buildNewRuleForm(*controller_, newRule);
     window::buildDensityPanel(*controller_, densities);
 

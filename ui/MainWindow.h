@@ -1,10 +1,10 @@
 #pragma once
 // The main window as the interface description: the lattice view on the left, the setup and run
-// controls in a strip below it, the pixel type panel, the rule inspector and the new-rule form in a
-// column on the right, with the densities below them. Each panel is built by a file of its own in
-// ui/window/ (Panels.h): every control with its title, range, initial value, enabled state,
-// tooltip and accessible name, connected to the controller. The window assembles the panels, sets
-// the tab order, and starts the controller.
+// controls in a strip below it, the pixel type panel, the selected rule's panel and the new-rule
+// form in a column on the right, with the densities below them. Each panel is built by a file of
+// its own in ui/window/ (Panels.h): every control with its title, range, initial value, enabled
+// state, tooltip and accessible name, connected to the controller. The window assembles the panels,
+// sets the tab order, and starts the controller.
 
 #include <QPointer>
 #include <QWidget>
@@ -44,7 +44,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    /// The pixel type panel and the rule inspector side by side, the new-rule form and the
+    /// The pixel type panel and the selected rule's panel side by side, the new-rule form and the
     /// densities below them.
     void buildControlColumn();
     void setTabOrder();

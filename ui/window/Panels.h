@@ -21,8 +21,8 @@ void buildSystemFileControls(MainViewController& controller, QWidget* window);
 /// The strip below the view: set up, run, paint, and the system file controls.
 void buildSetupStrip(MainViewController& controller, QWidget* strip);
 void buildPixelTypePanel(MainViewController& controller, QWidget* box);
-/// The rule inspector, with the button that deletes the rule it shows.
-void buildRuleInspector(MainViewController& controller, QWidget* box);
+/// The selected rule's panel, with the button that deletes the rule it shows.
+void buildSelectedRulePanel(MainViewController& controller, QWidget* box);
 void buildNewRuleForm(MainViewController& controller, QWidget* box);
 /// The plot of live densities and the choice of its two types.
 void buildDensityPanel(MainViewController& controller, QWidget* box);

@@ -1,4 +1,4 @@
-// MainViewController, the rule inspector: the selected rule's name, type, end points, parameter,
+// MainViewController, the selected rule: the selected rule's name, type, end points, parameter,
 // flags and facilitation.
 #include <QLabel>
 #include <QPushButton>

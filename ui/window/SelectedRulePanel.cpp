@@ -1,4 +1,4 @@
-// The rule inspector: the selected rule's name, type, end points, parameter, flags and
+// The selected rule's panel: the selected rule's name, type, end points, parameter, flags and
 // facilitation, and the button that deletes it.
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +16,7 @@
 
 namespace quorlith::window {
 
-void buildRuleInspector(MainViewController& controller, QWidget* box) {
+void buildSelectedRulePanel(MainViewController& controller, QWidget* box) {
     controller.listSelectedRule = described(new QComboBox, QStringLiteral("Rule"),
                                             QStringLiteral("The rule shown and edited below."));
     controller.textSelectedRuleName =

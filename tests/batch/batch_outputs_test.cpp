@@ -42,16 +42,6 @@ std::vector<std::string> leftovers(const std::filesystem::path& folder,
     return extra;
 }
 
-/// The names in `folder`, sorted.
-std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool opensAsSystem(const std::filesystem::path& file) {
     auto model = heapModel();
     return openSystemFile(file, *model).opened;

@@ -32,6 +32,9 @@ private:
     std::filesystem::path path_;
 };
 
+/// Names of the entries in `folder`, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path& folder);
+
 /// Makes a node of the null device (character device 1, 3) at `path`, so that a test hands the
 /// program a device of its own and never the machine's: a fault that replaced it would replace
 /// only that node. False when the process may not make device nodes (only root may).

@@ -34,12 +34,19 @@ std::filesystem::path followLinks(std::filesystem::path path, std::string& fault
     return {};
 }
 
+namespace {
+
+/// What `path` names, links followed; a path whose links cannot be followed, as spelled.
+std::filesystem::path namedOrSpelled(const std::filesystem::path& path) {
+    std::string ignored;
+    const std::filesystem::path named = followLinks(path, ignored);
+    return named.empty() ? path : named;
+}
+
+}  // namespace
+
 FileIdentity identify(const std::filesystem::path& path) {
-    std::string ignored;  // a path whose links cannot be followed is compared as spelled
-    std::filesystem::path named = followLinks(path, ignored);
-    if (named.empty()) {
-        named = path;
-    }
+    std::filesystem::path named = namedOrSpelled(path);
     struct stat info {};
     if (::stat(named.c_str(), &info) == 0) {
         return {info.st_dev, info.st_ino, {}};
@@ -67,11 +74,7 @@ FileIdentity identify(const std::filesystem::path& path) {
 }
 
 FileIdentity identifyFolder(const std::filesystem::path& path) {
-    std::string ignored;
-    std::filesystem::path named = followLinks(path, ignored);
-    if (named.empty()) {
-        named = path;
-    }
+    const std::filesystem::path named = namedOrSpelled(path);
     return identify(named.has_parent_path() ? named.parent_path() : std::filesystem::path("."));
 }
 

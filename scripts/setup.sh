@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, everything Quorlith needs to build, test and run.
+# Installs, from Debian's packages, what Quorlith needs for one purpose:
+#   setup.sh        (or: setup.sh run)  build and run the application and the batch runner
+#   setup.sh test   build and run every test (includes what "run" needs)
 # Safe to run again: it installs only what is missing and does nothing when all is there.
 set -euo pipefail
 
-packages=(
+purpose=${1:-run}
+
+# Building and running the window and the batch runner.
+run_packages=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libpng-dev parallel python3-matplotlib clang-format
+  libpng-dev
+)
+# The tests, the benchmarks, the format check and the virtual display the window tests use.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  parallel python3-matplotlib clang-format
   xvfb xauth xdotool imagemagick locales
 )
+
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: setup.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 # Mesa's DRI drivers are usually present already; naming them would pull an upgrade.
 if ! ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1; then
   packages+=(libgl1-mesa-dri)

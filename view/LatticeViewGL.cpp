@@ -163,12 +163,28 @@ void LatticeViewGL::paintGL() {
     glFlush();
 }
 
+QImage LatticeViewGL::pictureAtOnePixelAPoint() const {
+    LatticeSnapshot snapshot;
+    snapshot.captureFrom(model_);
+    CellColors cells;
+    composeCells(snapshot, cells);
+    std::vector<uint8_t> rgba;
+    renderView(cells, width(), height(), width(), height(), rgba);
+    if (rgba.empty()) {
+        return {};
+    }
+    const QImage bottomUp(rgba.data(), width(), height(), width() * 4, QImage::Format_RGBA8888);
+    return bottomUp.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
 // ---- Painting and keys ----
 
 QPointF LatticeViewGL::latticePoint(const QMouseEvent* event) const {
-    // Qt reports the pixel under the pointer; its centre lies in the cell drawn on it.
+    // Qt reports the corner of the device pixel under the pointer, in points; that pixel's centre
+    // lies in the cell drawn on it.
+    const double halfPixel = 0.5 / devicePixelRatioF();
     const QPointF p = event->position();
-    return {p.x() + 0.5, height() - (p.y() + 0.5)};
+    return {p.x() + halfPixel, height() - (p.y() + halfPixel)};
 }
 
 template <class Step>

@@ -3,6 +3,7 @@
 // keys. The window's view is the model itself (GraphicalLatticeModelGL); full screen shows a
 // second view of the same model in a window of its own.
 
+#include <QImage>
 #include <QOpenGLWidget>
 
 #include <cstdint>
@@ -32,6 +33,10 @@ public:
     /// Frees the texture while the context still exists.
     ~LatticeViewGL() override;
 
+    /// The picture this view shows, one pixel a point, top row first: what it draws on a
+    /// display of one device pixel a point, at any display scale. Null for an empty view. UI
+    /// thread.
+    QImage pictureAtOnePixelAPoint() const;
     /// Frames drawn since the view was made (for redraw rates). UI thread.
     int64_t framesDrawn() const { return framesDrawn_; }
 

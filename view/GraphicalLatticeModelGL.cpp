@@ -1,6 +1,5 @@
 #include "view/GraphicalLatticeModelGL.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>

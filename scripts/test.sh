@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quorlith and runs every test: the format check, an optimised build with all tests (the
-# window tests on a virtual display), then ThreadSanitizer and AddressSanitizer+UBSan builds of
-# the Qt-free configuration that run every test it has. Installs what is missing first. Each
-# stage prints its time.
+# window tests on a virtual display, and again at two device pixels a point), then
+# ThreadSanitizer and AddressSanitizer+UBSan builds of the Qt-free configuration that run every
+# test it has. Installs what is missing first. Each stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +17,8 @@ run_build() {
 }
 
 # The window tests need an X display: a virtual one of our own (no window manager; -noreset so
-# that it survives the moments when no client is connected), on a display number it picks free.
+# that it survives the moments when no client is connected), on a display number it picks free,
+# with a screen of the size given (default 1920x1200).
 xvfb_pid=""
 stop_display() {
     if [[ -n "$xvfb_pid" ]]; then
@@ -29,9 +30,10 @@ stop_display() {
 trap stop_display EXIT
 trap "exit 130" INT TERM
 start_display() {
+    local size=${1:-1920x1200}
     local number_file
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -noreset -nolisten tcp 3>"$number_file" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp 3>"$number_file" \
         >/dev/null 2>&1 &
     xvfb_pid=$!
     local tries=0
@@ -47,7 +49,7 @@ start_display() {
         exit 1
     fi
     export DISPLAY=":$number"
-    echo "== virtual display $DISPLAY"
+    echo "== virtual display $DISPLAY, $size"
 }
 
 # The sources as .clang-format lays them out: a drift fails here, before any build.
@@ -64,6 +66,15 @@ time {
     run_build build -DCMAKE_BUILD_TYPE=Release
     start_display
     ctest --test-dir build --output-on-failure --parallel "$jobs"
+    stop_display
+}
+
+# The window tests again on a high-DPI screen, two device pixels a point. The window's minimum
+# size is then about 2116 x 1472 pixels, more than the first display's screen holds.
+echo "== optimised build: the window tests at QT_SCALE_FACTOR=2"
+time {
+    start_display 3840x2400
+    QT_SCALE_FACTOR=2 ctest --test-dir build --output-on-failure --parallel "$jobs" -L gui
     stop_display
 }
 

@@ -3,7 +3,6 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,21 +70,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     controller_->awakeFromNib();
 }
 
-MainWindow::~MainWindow() {
-    if (view_ && view_->parent() != this) {
-        delete view_;
-    }
-}
-
 GraphicalLatticeModelGL& MainWindow::latticeView() const {
     return *view_;
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-    if (view_ && view_->isWindow()) {
-        view_->close();
-    }
-    QWidget::closeEvent(event);
 }
 
 QSize MainWindow::sizeForView(int viewWidth, int viewHeight) {

@@ -29,9 +29,6 @@ class MainWindow : public QWidget {
 public:
     /// Sized so that the view is 502 wide, where the resolution slider counts sites exactly.
     explicit MainWindow(QWidget* parent = nullptr);
-    /// Destroys the view also while it is shown full screen (out of the window), which ends a
-    /// running simulation at once.
-    ~MainWindow() override;
 
     MainViewController& controller() const { return *controller_; }
     GraphicalLatticeModelGL& latticeView() const;
@@ -40,8 +37,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    /// Closing the window closes a full-screen view with it, so that the application quits.
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     /// The pixel type panel and the selected rule's panel side by side, the new-rule form and the
@@ -49,7 +44,7 @@ private:
     void buildControlColumn();
     void setTabOrder();
 
-    QPointer<GraphicalLatticeModelGL> view_;  // a child, but its own window while full screen
+    QPointer<GraphicalLatticeModelGL> view_;  // a child: it never leaves the window
     MainViewController* controller_ = nullptr;
     QWidget* controlStrip_ = nullptr;
     QWidget* controlColumn_ = nullptr;

@@ -398,9 +398,9 @@ TEST_F(RunTest, FullScreenShowsThePanelStoppedAndTheSimulationGoesOn) {
     EXPECT_FALSE(c().buttonStopModel->isEnabled());
     EXPECT_TRUE(c().sliderWidthHeight->isEnabled());
     EXPECT_TRUE(c().buttonRemakeModel->isEnabled());
-    ASSERT_TRUE(processEventsUntil([&] { return model().window()->isFullScreen(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model().isShownFullScreen(); }));
 
-    QTest::keyClick(&model(), Qt::Key_Escape);
+    QTest::keyClick(model().fullScreenView(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return left.count() == 1; }));
     EXPECT_EQ(model().getState(), ModelStateReady);
     EXPECT_EQ(model().getFullScreen(), 0);
@@ -479,11 +479,12 @@ TEST_P(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) 
     window->controller().buttonRunLatticeModelAction();
     ASSERT_TRUE(processEventsUntil([&] { return model.getSweepCount() >= 1; }));
     if (fullScreen) {
-        // The view is a window of its own now, which the person leaves open.
+        // The full-screen window, which the person leaves open.
         window->controller().EnterFullScreen();
-        ASSERT_TRUE(processEventsUntil([&] { return model.isWindow() && model.isVisible(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return model.isShownFullScreen(); }));
     }
     const QPointer<GraphicalLatticeModelGL> view(&model);
+    const QPointer<LatticeViewGL> fullScreenView(model.fullScreenView());
 
     // As the application runs: its event loop, a person closing the window, and the window's
     // destruction once the loop has returned.
@@ -507,6 +508,7 @@ TEST_P(AppQuitTest, ClosingTheWindowWhileRunningQuitsWithoutWaitingForThePause) 
     EXPECT_LT(elapsedMs, 1500) << "quitting waited for the post-sweep pause";
     EXPECT_TRUE(delegate.window.isNull());
     EXPECT_TRUE(view.isNull()) << "the view outlived its window";
+    EXPECT_TRUE(fullScreenView.isNull()) << "the full-screen view outlived the window";
 }
 
 INSTANTIATE_TEST_SUITE_P(InWindowAndFullScreen, AppQuitTest, ::testing::Bool(),

@@ -312,7 +312,10 @@ TEST_F(SystemFilesTest, TheKeysOpenAndSaveExactlyWhenTheButtonsAre) {
         << "Ctrl+Q left the window open";
 }
 
-TEST_F(SystemFilesTest, SavePictureWritesTheViewAsDrawn) {
+TEST_F(SystemFilesTest, SavePictureWritesTheViewAsDrawnOnePixelAPoint) {
+    // 17 points a cell: every edge of the picture falls on a whole point, so that a display of
+    // several pixels a point draws each point as a block of one colour.
+    setViewSize(510, 510);
     setResolution(30);
     initialise(2);
     // Every site of type 1 in a known colour, at full strength: cells wider than 8 points show
@@ -325,7 +328,10 @@ TEST_F(SystemFilesTest, SavePictureWritesTheViewAsDrawn) {
     }
     model().reinitHistory(0);
     model().reinitHistory(1);
-    const QImage drawn = model().grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = model()
+                             .grabFramebuffer()
+                             .scaled(510, 510, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
 
     dialogs_.answer(QString());
     click(c().buttonSavePicture);
@@ -335,12 +341,11 @@ TEST_F(SystemFilesTest, SavePictureWritesTheViewAsDrawn) {
     ASSERT_EQ(dir_.entries(), std::vector<std::string>{"lattice.png"});
     EXPECT_EQ(c().textStatusLine->text(), "Saved picture lattice.png");
     const QImage saved = QImage(qpath(dir_ / "lattice.png")).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(saved.size(), QSize(model().width(), model().height()));
+    // The view's size in points, whatever the display's scale.
+    ASSERT_EQ(saved.size(), QSize(510, 510));
     EXPECT_TRUE(saved == drawn) << "the saved picture differs from the view's";
     // The bottom-left cell's middle holds the type's colour.
-    const double cell = static_cast<double>(model().width()) / model().getIMax();
-    const QColor middle = saved.pixelColor(static_cast<int>(cell / 2),
-                                           saved.height() - 1 - static_cast<int>(cell / 2));
+    const QColor middle = saved.pixelColor(8, saved.height() - 1 - 8);
     EXPECT_NEAR(middle.redF(), 0.25, 0.01);
     EXPECT_NEAR(middle.greenF(), 0.5, 0.01);
     EXPECT_NEAR(middle.blueF(), 0.75, 0.01);

@@ -73,7 +73,10 @@ TEST_P(BatchPictureTest, ThePngIsTheViewsFramebufferAtItsSize) {
         view->sweepOnce();
     }
     fRan0Source() = saved;
-    const QImage drawn = drawnPicture(*view);
+    // Sites of whole points: on a display of several pixels a point each point is a block of
+    // one colour, of which one pixel stands for the point.
+    const QImage drawn =
+        drawnPicture(*view).scaled(view->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
 
     ASSERT_EQ(written.size(), drawn.size());
     int differing = 0;

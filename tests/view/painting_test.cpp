@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -163,15 +166,31 @@ TEST(PaintStrokeTest, ADragPaintsEverySiteItCrossesAndNoOther) {
     EXPECT_EQ(paintedSites(*view).size(), 4U);
 }
 
+/// A left click on device pixel (x, y) of the view, as the display reports it: at the pixel's
+/// corner, in points (fractional on a display of several pixels a point).
+void clickPixel(QWidget& view, int x, int y) {
+    const double ratio = view.devicePixelRatioF();
+    const QPointF at(x / ratio, y / ratio);
+    const QPointF global = view.mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+}
+
 TEST(PaintStrokeTest, EveryPixelAcrossFractionalCellsPaintsTheCellDrawnThere) {
     // 157 / 23 points a cell, with their 1-point overlap: the pixel clicked shows the brush next.
     auto view = paintableView(157, 40, 23, 4);
     ASSERT_NE(view, nullptr);
-    for (int x = 0; x < 157; ++x) {
+    const int row = static_cast<int>(20 * view->devicePixelRatioF());
+    const int pixels = static_cast<int>(std::lround(157 * view->devicePixelRatioF()));
+    for (int x = 0; x < pixels; ++x) {
         clearLattice(*view);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, {x, 20});
+        clickPixel(*view, x, row);
         ASSERT_EQ(paintedSites(*view).size(), 1U) << "pixel " << x;
-        const QColor shown = drawnPicture(*view).pixelColor(x, 20);
+        const QColor shown = drawnPicture(*view).pixelColor(x, row);
         ASSERT_EQ(shown, QColor(255, 0, 0)) << "pixel " << x;
     }
 }

@@ -21,10 +21,11 @@ QImage render(GraphicalPlot& plot) {
     return plot.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-/// The colour at (x, y) in the plot's own coordinates, y from the bottom.
+/// The colour at (x, y) in the plot's own coordinates (points), y from the bottom.
 QRgb at(const QImage& image, double x, double y) {
-    return image.pixel(static_cast<int>(std::floor(x)),
-                       image.height() - 1 - static_cast<int>(std::floor(y)));
+    const double ratio = image.devicePixelRatio();
+    return image.pixel(static_cast<int>(std::floor(x * ratio)),
+                       image.height() - 1 - static_cast<int>(std::floor(y * ratio)));
 }
 
 bool allWhite(const QImage& image) {

@@ -131,8 +131,9 @@ TEST(PictureStateTest, NoLatticeDrawsBlackWhateverTheArraysHold) {
     }
 }
 
-/// White opaque cells: every pixel is white or black, and the black ones are the grid.
-QImage whiteLattice(int iMax, int jMax, int width, int height) {
+/// White opaque cells: every pixel is white or black, and the black ones are the grid. The
+/// picture's pixels a point go to `ratio`.
+QImage whiteLattice(int iMax, int jMax, int width, int height, double* ratio = nullptr) {
     auto view = shownView(width, height);
     if (!view) {
         return {};
@@ -140,6 +141,9 @@ QImage whiteLattice(int iMax, int jMax, int width, int height) {
     view->initializeLatticeModel(1, iMax, jMax);
     view->setPixelColor(0, 1.0, 1.0, 1.0);
     view->setPixelAlpha(0, 1.0);
+    if (ratio != nullptr) {
+        *ratio = view->devicePixelRatioF();
+    }
     return drawnPicture(*view);
 }
 
@@ -154,13 +158,15 @@ TEST(PictureGridTest, CellsOfExactly8PointsTouch) {
 }
 
 TEST(PictureGridTest, CellsAbove8PointsStandInABlackGridTwoPointsWide) {
-    // 10 points a cell: columns and rows 0-1 of every cell are black, 2-9 white.
-    const QImage drawn = whiteLattice(16, 5, 160, 100);
+    // 10 points a cell: points 0-2 of every cell are black, 2-10 white, along both axes.
+    double ratio = 1.0;
+    const QImage drawn = whiteLattice(16, 5, 160, 100, &ratio);
     ASSERT_FALSE(drawn.isNull());
     for (int y = 0; y < drawn.height(); ++y) {
         const int fromBottom = drawn.height() - 1 - y;
         for (int x = 0; x < drawn.width(); ++x) {
-            const bool gap = x % 10 < 2 || fromBottom % 10 < 2;
+            const bool gap = std::fmod(pointAtPixel(x, ratio), 10.0) < 2.0 ||
+                             std::fmod(pointAtPixel(fromBottom, ratio), 10.0) < 2.0;
             ASSERT_EQ(drawn.pixel(x, y), gap ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
                 << x << "," << fromBottom << " from bottom";
         }
@@ -182,7 +188,7 @@ TEST(PictureRepeatTest, RowKFromTheBottomShowsLatticeRowKModJmax) {
     }
     const QImage drawn = drawnPicture(*view);
     for (int k = 0; k < 10; ++k) {
-        const int grey = drawn.pixelColor(5, 100 - 1 - (10 * k + 5)).red();
+        const int grey = colorAtPoint(drawn, view->devicePixelRatioF(), 5.5, 10 * k + 5.5).red();
         EXPECT_NEAR(grey, 255 * 0.25 * (k % jMax + 1), 1.0) << "row " << k;
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/view/view_probe.h"
 
+#include <cmath>
+
 namespace quorlith::testing {
 
 std::unique_ptr<ViewProbe> shownView(int width, int height) {
@@ -13,6 +15,11 @@ std::unique_ptr<ViewProbe> shownView(int width, int height) {
 
 QImage drawnPicture(ViewProbe& view) {
     return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+QColor colorAtPoint(const QImage& drawn, double ratio, double x, double yFromBottom) {
+    return drawn.pixelColor(static_cast<int>(std::floor(x * ratio)),
+                            drawn.height() - 1 - static_cast<int>(std::floor(yFromBottom * ratio)));
 }
 
 }  // namespace quorlith::testing

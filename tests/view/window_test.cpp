@@ -1,4 +1,5 @@
-// The view in a window: its place on every resize, the full-screen keys, and full screen itself.
+// The view in a window: its place on every resize, the full-screen keys, and full screen itself:
+// a second view of the model in a window of its own, which paints and follows the model.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <string>
 
 #include "tests/view/view_probe.h"
 
@@ -61,37 +63,63 @@ TEST_F(ViewInWindowTest, KeysDoNothingOutsideFullScreen) {
     view_->stopLatticeModel();
 }
 
-TEST_F(ViewInWindowTest, SpaceStartsAndStopsInFullScreenAndEscapeStopsAndComesBack) {
-    QSignalSpy left(view_.data(), &GraphicalLatticeModelGL::fullScreenLeft);
-    view_->enterFullScreenMode();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return view_->isShownFullScreen() && view_->isVisible(); }));
-    EXPECT_EQ(view_->getFullScreen(), 1);
-    EXPECT_EQ(view_->screen(), QGuiApplication::primaryScreen());
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return view_->geometry() == QGuiApplication::primaryScreen()->geometry(); }));
+class FullScreenViewTest : public ViewInWindowTest {
+protected:
+    /// Enters full screen and waits for the full-screen view on the primary screen, covering it.
+    LatticeViewGL* enterFullScreen() {
+        view_->enterFullScreenMode();
+        EXPECT_TRUE(processEventsUntil([&] {
+            const LatticeViewGL* shown = view_->fullScreenView();
+            return view_->isShownFullScreen() && shown->screen() == primaryScreen() &&
+                   shown->geometry() == primaryScreen()->geometry();
+        }));
+        EXPECT_EQ(view_->getFullScreen(), 1);
+        return view_->fullScreenView();
+    }
+    static QScreen* primaryScreen() { return QGuiApplication::primaryScreen(); }
+    /// The view never leaves its window, whatever full screen does.
+    void expectTheViewInItsWindow() {
+        EXPECT_FALSE(view_->isWindow());
+        EXPECT_EQ(view_->parentWidget(), window_.get());
+        EXPECT_TRUE(view_->isVisible());
+        EXPECT_EQ(view_->geometry(), viewPlace(1100, 800));
+    }
+};
 
-    QTest::keyClick(view_.data(), Qt::Key_Space);
+TEST_F(FullScreenViewTest, SpaceStartsAndStopsInFullScreenAndEscapeStopsAndComesBack) {
+    QSignalSpy left(view_.data(), &GraphicalLatticeModelGL::fullScreenLeft);
+    LatticeViewGL* fullScreen = enterFullScreen();
+    ASSERT_NE(fullScreen, nullptr);
+    expectTheViewInItsWindow();
+
+    QTest::keyClick(fullScreen, Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateRunning);
     EXPECT_TRUE(processEventsUntil([&] { return view_->activeRunLoops() == 1; }));
-    QTest::keyClick(view_.data(), Qt::Key_Space);
+    // Both views follow the running simulation.
+    const int64_t framesHere = view_->framesDrawn();
+    const int64_t framesThere = fullScreen->framesDrawn();
+    EXPECT_TRUE(processEventsUntil([&] {
+        return view_->framesDrawn() >= framesHere + 3 &&
+               fullScreen->framesDrawn() >= framesThere + 3;
+    }));
+    QTest::keyClick(fullScreen, Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateReady);
-    QTest::keyClick(view_.data(), Qt::Key_Space);
+    QTest::keyClick(fullScreen, Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateRunning);
-    QTest::keyClick(view_.data(), Qt::Key_A);  // any other key: nothing
+    QTest::keyClick(fullScreen, Qt::Key_A);  // any other key: nothing
     EXPECT_EQ(view_->getState(), ModelStateRunning);
 
-    QTest::keyClick(view_.data(), Qt::Key_Escape);
+    const QPointer<LatticeViewGL> gone(fullScreen);
+    QTest::keyClick(fullScreen, Qt::Key_Escape);
     EXPECT_EQ(view_->getState(), ModelStateReady);
     EXPECT_EQ(view_->getFullScreen(), 0);
     EXPECT_EQ(left.count(), 1);
-    EXPECT_FALSE(view_->isWindow());
-    EXPECT_EQ(view_->parentWidget(), window_.get());
-    EXPECT_TRUE(view_->isVisible());
-    EXPECT_EQ(view_->geometry(), viewPlace(1100, 800));
+    EXPECT_FALSE(view_->isShownFullScreen());
+    EXPECT_TRUE(processEventsUntil([&] { return gone.isNull(); }));
+    expectTheViewInItsWindow();
     EXPECT_LE(view_->peakConcurrentRunLoops(), 1);
 
-    // Back in the window the keys do nothing again, and the view draws in its new context.
+    // Back in the window the keys do nothing again, and the view draws as before.
     QTest::keyClick(view_.data(), Qt::Key_Space);
     EXPECT_EQ(view_->getState(), ModelStateReady);
     view_->setPixelColor(0, 1.0, 1.0, 0.0);
@@ -102,17 +130,78 @@ TEST_F(ViewInWindowTest, SpaceStartsAndStopsInFullScreenAndEscapeStopsAndComesBa
     EXPECT_EQ(drawn.pixelColor(6, drawn.height() - 1 - 6), QColor(255, 255, 0));  // in a cell
 }
 
-TEST_F(ViewInWindowTest, EscapeInFullScreenComesBackWhenStopped) {
-    view_->enterFullScreenMode();
-    ASSERT_TRUE(processEventsUntil([&] { return view_->isShownFullScreen(); }));
-    QTest::keyClick(view_.data(), Qt::Key_Escape);
-    EXPECT_EQ(view_->getState(), ModelStateReady);
-    EXPECT_FALSE(view_->isWindow());
-    // Entering again works as the first time.
-    view_->enterFullScreenMode();
-    EXPECT_TRUE(processEventsUntil([&] { return view_->isShownFullScreen(); }));
-    QTest::keyClick(view_.data(), Qt::Key_Escape);
-    EXPECT_FALSE(view_->isWindow());
+/// The ways out of full screen: each stops a running simulation and closes the full-screen view.
+struct WayOut {
+    const char* name;
+    void (*leave)(GraphicalLatticeModelGL& view, LatticeViewGL& fullScreen);
+};
+
+class FullScreenWayOutTest : public FullScreenViewTest,
+                             public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(FullScreenWayOutTest, StopsAndClosesTheFullScreenViewEveryTime) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QSignalSpy left(view_.data(), &GraphicalLatticeModelGL::fullScreenLeft);
+        LatticeViewGL* fullScreen = enterFullScreen();
+        ASSERT_NE(fullScreen, nullptr);
+        view_->runLatticeModel();
+        const QPointer<LatticeViewGL> gone(fullScreen);
+        GetParam().leave(*view_, *fullScreen);
+        EXPECT_EQ(view_->getState(), ModelStateReady);
+        EXPECT_EQ(view_->getFullScreen(), 0);
+        EXPECT_EQ(left.count(), 1);
+        EXPECT_TRUE(processEventsUntil([&] { return gone.isNull(); }));
+        expectTheViewInItsWindow();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FullScreenWayOutTest,
+    ::testing::Values(WayOut{"escapeInTheFullScreenView",
+                             [](GraphicalLatticeModelGL&, LatticeViewGL& fullScreen) {
+                                 QTest::keyClick(&fullScreen, Qt::Key_Escape);
+                             }},
+                      WayOut{"escapeInTheWindowsView",
+                             [](GraphicalLatticeModelGL& view, LatticeViewGL&) {
+                                 QTest::keyClick(&view, Qt::Key_Escape);
+                             }},
+                      WayOut{"closingTheFullScreenWindow",
+                             [](GraphicalLatticeModelGL&, LatticeViewGL& fullScreen) {
+                                 fullScreen.close();
+                             }}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+TEST_F(FullScreenViewTest, PaintsTheSiteUnderThePointerInFullScreen) {
+    LatticeViewGL* fullScreen = enterFullScreen();
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return fullScreen->framesDrawn() > 0; }));
+    // Cells of 1920 / 50 = 38.4 points on the screen, 544 / 50 = 10.88 in the window.
+    const double spacing = static_cast<double>(fullScreen->width()) / view_->varImax;
+    const int i = 10;
+    const int j = 30;
+    for (int jj = 0; jj < view_->varJmax; ++jj) {
+        for (int ii = 0; ii < view_->varImax; ++ii) {
+            view_->setSiteValue(ii, jj, 0);
+        }
+    }
+    view_->setPaintbrushColor(1);
+    const QPoint pointer(static_cast<int>((i + 0.5) * spacing),
+                         fullScreen->height() - static_cast<int>((j + 0.5) * spacing));
+    QTest::mouseClick(fullScreen, Qt::LeftButton, {}, pointer);
+
+    EXPECT_EQ(view_->getSiteValue(i, j), 1);
+    int painted = 0;
+    for (int jj = 0; jj < view_->varJmax; ++jj) {
+        for (int ii = 0; ii < view_->varImax; ++ii) {
+            painted += view_->getSiteValue(ii, jj);
+        }
+    }
+    EXPECT_EQ(painted, 1);
+    // The window's geometry stays the model's, for the panel and for strokes in the window.
+    EXPECT_EQ(view_->getWidth(), 544.0);
+    EXPECT_EQ(view_->getHeight(), 566.0);
+    QTest::keyClick(fullScreen, Qt::Key_Escape);
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ void MainViewController::buttonSavePictureClicked() {
         return;
     }
     const QString path = withSuffix(chosen, QStringLiteral("png"));
-    const QImage picture = myGraphicalLatticeModel->grabFramebuffer();
+    // One pixel a point, the unit the view's geometry is given in: the same file at any scale.
+    const QImage picture = myGraphicalLatticeModel->pictureAtOnePixelAPoint();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -84,13 +85,21 @@ TEST_F(WindowStartTest, TheSmallestWindowLeavesTheViewRoomForALattice) {
 TEST_F(WindowStartTest, EveryControlSaysWhatItDoes) {
     const auto controls = window_->findChildren<QWidget*>();
     int described = 0;
+    // The parts of a pop-up, a stepper or the menu bar (its items speak by their text).
+    const auto isPartOfAControl = [](const QWidget* w) {
+        for (const QObject* up = w->parent(); up != nullptr; up = up->parent()) {
+            if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up) ||
+                qobject_cast<const QMenuBar*>(up)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (QWidget* w : controls) {
-        const bool isControl =
-            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-            qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-            (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()) &&
-             !qobject_cast<QAbstractSpinBox*>(w->parent()));
-        if (!isControl) {
+        const bool isControl = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                               qobject_cast<QAbstractSlider*>(w) ||
+                               qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w);
+        if (!isControl || isPartOfAControl(w)) {
             continue;
         }
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();

@@ -128,6 +128,7 @@ TEST_P(InitialiseTest, MakesTheLatticeTheViewHoldsAndAwakensThePanel) {
 
     EXPECT_EQ(model().getIMax(), k.iMax);
     EXPECT_EQ(model().getJMax(), k.jMax);
+    EXPECT_EQ(c().textLatticeSize->text(), QString("%1 x %2 sites").arg(k.iMax).arg(k.jMax));
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     for (QWidget* closed : std::initializer_list<QWidget*>{
              c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem,
@@ -208,6 +209,7 @@ TEST_F(PanelTest, ChoosingAPaintTypeSetsTheBrushAndShowsItsColour) {
 }
 
 TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
+    EXPECT_EQ(c().textLatticeSize->text(), "no lattice");
     initialise(3);
     const QString shownTitle = c().listSelectPixelType->itemText(1);
     model().setPixelName(1, "kept");
@@ -215,6 +217,7 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     click(c().buttonRemakeModel);
     EXPECT_EQ(model().getIMax(), 119);
     EXPECT_EQ(model().getJMax(), 79);
+    EXPECT_EQ(c().textLatticeSize->text(), "119 x 79 sites");
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     EXPECT_EQ(model().getPixelName(1), "kept");
     for (QWidget* once : std::initializer_list<QWidget*>{
@@ -229,6 +232,7 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     click(c().buttonRemakeModel);
     EXPECT_EQ(model().getIMax(), 254);
     EXPECT_EQ(model().getJMax(), 151);
+    EXPECT_EQ(c().textLatticeSize->text(), "254 x 151 sites");
 }
 
 class OpenedSystemTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};

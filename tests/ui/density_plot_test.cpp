@@ -137,11 +137,12 @@ TEST_F(DensityPlotTest, MarksItsLevelsAndNamesItsTypesInTheirColours) {
     EXPECT_TRUE(c().textPlotLegendRed->text().isEmpty()) << "a legend before any system";
 
     initialise(3);
-    type(c().textPixelName, "Vacancy");
     choose(c().listPlotTypeGreen, 2);
+    type(c().textPixelName, "Interstitial vacancy");
     const QString red = c().textPlotLegendRed->text();
     const QString green = c().textPlotLegendGreen->text();
-    EXPECT_TRUE(red.contains("#ff0000") && red.endsWith(" 0 - Vacancy")) << red.toStdString();
+    EXPECT_TRUE(red.contains("#ff0000") && red.endsWith(" 0 - Interstitial vacancy"))
+        << red.toStdString();
     EXPECT_TRUE(green.contains("#00ff00") && green.endsWith(" 2 - Pixel")) << green.toStdString();
     // Beside the plot, within the panel: read above the plot, from its left edge.
     EXPECT_LE(inPanel(c().textPlotLegendRed).bottom(), plot.top());
@@ -149,7 +150,11 @@ TEST_F(DensityPlotTest, MarksItsLevelsAndNamesItsTypesInTheirColours) {
     EXPECT_LT(inPanel(c().textPlotLegendRed).right(), inPanel(c().textPlotLegendGreen).left());
     // Whole names, also when they arrive after the window was first shown.
     const QFontMetrics metrics(c().listPlotTypeRed->font());
-    EXPECT_GE(c().listPlotTypeRed->width(), metrics.horizontalAdvance("0 - Vacancy"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return c().listPlotTypeRed->width() >=
+               metrics.horizontalAdvance("0 - Interstitial vacancy");
+    })) << "the red pop-up cuts its name off at "
+        << c().listPlotTypeRed->width();
 }
 
 TEST_F(DensityPlotTest, TakesOneSampleANewSweepAtMostAndShowsTheSweepsItSpans) {
@@ -180,9 +185,20 @@ TEST_F(DensityPlotTest, TakesOneSampleANewSweepAtMostAndShowsTheSweepsItSpans) {
     // Stopped, nothing more; running again without a new sweep yet adds nothing either.
     QTest::qWait(300);
     EXPECT_EQ(PlotPicture::squares(picture().rowAt(0.75), kRed), samples);
-    // A new lattice starts the sweeps again.
+    // A new lattice starts the samples and their sweeps again.
+    for (int k = 0; k < 200; ++k) {
+        model().sweepOnce();
+    }
     click(c().buttonRemakeModel);
     EXPECT_TRUE(c().textPlotFirstSweep->text().isEmpty());
+    const int64_t remade = model().getSweepCount();
+    c().sliderSimulationSpeed->chooseDoubleValue(1000.0);
+    click(c().buttonRunModel);
+    ASSERT_TRUE(processEventsUntil([&] { return sweepIn(c().textPlotLastSweep) > 0; }));
+    click(c().buttonStopModel);
+    ASSERT_TRUE(processEventsUntil([&] { return model().activeRunLoops() == 0; }));
+    EXPECT_LE(sweepIn(c().textPlotLastSweep), model().getSweepCount() - remade)
+        << "counted from before the new lattice";
 }
 
 }  // namespace

@@ -288,6 +288,8 @@ private:
     // System files
     /// Shows `message` in the status line.
     void showStatus(const QString& message);
+    /// The open dialog's answer; empty (and the cancel logged) when it was cancelled.
+    QString askForSystemToOpen();
     /// Starts newWindowProgram with the system file at `path`; the status line says how it went.
     void openInNewWindow(const QString& path);
 

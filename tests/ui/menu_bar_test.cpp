@@ -21,10 +21,6 @@
 namespace quorlith::testing {
 namespace {
 
-QString qpath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 class MenuBarTest : public WindowTest {
 protected:
     /// Each item that stands for a button, with its button.

@@ -28,10 +28,6 @@
 namespace quorlith::testing {
 namespace {
 
-QString qpath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 class SystemFilesTest : public WindowTest {
 protected:
     /// A fresh window, as after starting the application again.

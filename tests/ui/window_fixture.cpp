@@ -40,6 +40,10 @@ QStringList itemsOf(const QComboBox* list) {
     return items;
 }
 
+QString qpath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
 int modelSpeed(const LatticeModel& model) {
     return SpeedField::of(model);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ class QComboBox;
 class QLineEdit;
 
 namespace quorlith::testing {
+
+/// A path as the file dialogs give it.
+QString qpath(const std::filesystem::path& path);
 
 /// The model's speed setting, read from its field (no getter exists).
 int modelSpeed(const LatticeModel& model);

@@ -20,10 +20,6 @@
 namespace quorlith::testing {
 namespace {
 
-QString qpath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 class WindowTitleTest : public WindowTest {
 protected:
     /// A system of two types and one swap rule, saved as `saved.quorlith`: the title unmarked.

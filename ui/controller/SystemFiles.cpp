@@ -63,13 +63,19 @@ void MainViewController::buttonSaveSystemClicked() {
     showStatus(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
 }
 
-void MainViewController::buttonOpenSystemClicked() {
+QString MainViewController::askForSystemToOpen() {
     const QString path = askForPath(FileDialogKind::OpenSystem, myWindow);
     if (path.isEmpty()) {
         logLine("readUsingOpenPanel cancelled");
-        return;
     }
-    openSystemPath(path);
+    return path;
+}
+
+void MainViewController::buttonOpenSystemClicked() {
+    const QString path = askForSystemToOpen();
+    if (!path.isEmpty()) {
+        openSystemPath(path);
+    }
 }
 
 bool MainViewController::openSystemPath(const QString& path) {
@@ -112,12 +118,10 @@ void MainViewController::menuOpenSystemAction() {
         buttonOpenSystemClicked();
         return;
     }
-    const QString path = askForPath(FileDialogKind::OpenSystem, myWindow);
-    if (path.isEmpty()) {
-        logLine("readUsingOpenPanel cancelled");
-        return;
+    const QString path = askForSystemToOpen();
+    if (!path.isEmpty()) {
+        openInNewWindow(path);
     }
-    openInNewWindow(path);
 }
 
 void MainViewController::openInNewWindow(const QString& path) {
@@ -146,7 +150,8 @@ void MainViewController::menuAboutAction() {
     about->setInformativeText(
         QStringLiteral("An interactive simulator of stochastic two-dimensional lattice models."));
     about->setStandardButtons(QMessageBox::Close);
-    // Not modal to the application: the simulation and the window go on while it is shown.
+    // Window-modal and returning at once: the event loop, and with it the simulation's view, goes
+    // on while the box is shown.
     about->open();
 }
 

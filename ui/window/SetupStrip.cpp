@@ -63,9 +63,9 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
     controller.textWidthHeight =
         valueLabel(new QLabel, QStringLiteral("The resolution: sites across a 502-point view."));
     controller.textWidthHeight->setMinimumWidth(30);
-    controller.textLatticeSize = valueLabel(new QLabel(QStringLiteral("no lattice")),
-                                            QStringLiteral("The lattice's size in sites, across "
-                                                           "by up."));
+    controller.textLatticeSize =
+        valueLabel(new QLabel(QStringLiteral("no lattice")),
+                   QStringLiteral("The lattice's size in sites: across, then up."));
 
     auto* speed = new DoubleSlider;
     speed->setScale(MinSpeed, MaxSpeed, SpeedSteps, DoubleSlider::Scale::Logarithmic);

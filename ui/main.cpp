@@ -48,13 +48,10 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         if (parser.isSet(QStringLiteral("help-all"))) {
-            // Qt lists its own options only with an application object, which needs a platform:
-            // without a display, the offscreen one (which lists no display options). process()
-            // prints the help and exits with 0.
-            if (qEnvironmentVariableIsEmpty("DISPLAY") &&
-                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            }
+            // Qt lists its own options only with an application object: one on the offscreen
+            // platform needs no display, and Qt lists the same options on every platform.
+            // process() prints the help and exits with 0.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
             const QGuiApplication offscreen(argc, argv);
             parser.process(offscreen);
         }

@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
         }
         if (parser.isSet(QStringLiteral("help-all"))) {
             // Qt lists its own options only with an application object: one on the offscreen
-            // platform needs no display, and Qt lists the same options on every platform.
+            // platform needs no display, and Qt lists the same options there as under X.
             // process() prints the help and exits with 0.
             qputenv("QT_QPA_PLATFORM", "offscreen");
             const QGuiApplication offscreen(argc, argv);

@@ -370,6 +370,7 @@ bool LatticeModel::paintSiteHeld(int i, int j) {
     for (int t = 0; t < varNumSiteTypes; ++t) {
         varMobileHistory[t][i][j] = t == b ? varMobileHistoryMax[b] : 0.0;
     }
+    paintedSites_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

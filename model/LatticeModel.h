@@ -195,6 +195,9 @@ public:
     /// Sweeps completed since the model was made, by the run loop or sweepOnce (for rates and
     /// progress). Any thread.
     int64_t getSweepCount() const { return sweeps_.load(std::memory_order_relaxed); }
+    /// Sites painted since the model was made (with getSweepCount, whether the lattice has
+    /// changed since a moment). Any thread.
+    int64_t getPaintedSiteCount() const { return paintedSites_.load(std::memory_order_relaxed); }
 
     // ---- History (UI thread) ----
 
@@ -432,6 +435,7 @@ private:
     std::function<void()> redrawHook_;  // guarded by hookMutex_
     std::atomic<int> activeLoops_{0};
     std::atomic<int64_t> sweeps_{0};
+    std::atomic<int64_t> paintedSites_{0};
     std::atomic<int> peakLoops_{0};
 };
 

@@ -2,8 +2,9 @@
 
 namespace quorlith {
 
-void DensityHistory::add(const SiteCensus& census) {
+void DensityHistory::add(const SiteCensus& census, int64_t sweep) {
     const int slot = (oldest_ + size_) % Capacity;
+    sweeps_[slot] = sweep;
     for (int t = 0; t < MaxPixelTypes; ++t) {
         samples_[slot][t] = census.fraction(t);
     }
@@ -24,6 +25,13 @@ double DensityHistory::fraction(int k, int t) const {
         return 0.0;
     }
     return samples_[(oldest_ + k) % Capacity][t];
+}
+
+int64_t DensityHistory::sweepOf(int k) const {
+    if (k < 0 || k >= size_) {
+        return 0;
+    }
+    return sweeps_[(oldest_ + k) % Capacity];
 }
 
 }  // namespace quorlith

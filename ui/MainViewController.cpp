@@ -41,6 +41,10 @@ void MainViewController::awakeFromNib() {
     textNumPixelTypes->setText(QStringLiteral("2"));
     textWidthHeight->setText(QString::number(sliderWidthHeight->intValue()));
     myGraphicalLatticeModel->setSimulationSpeed(sliderSimulationSpeed->intValue());
+    // Painting and sweeps show in a new frame: each frame tells the title whether they changed
+    // the system.
+    connect(myGraphicalLatticeModel, &QOpenGLWidget::frameSwapped, this,
+            &MainViewController::refreshSystemModified);
     clock_.start();
     rateTimer_.start();
     densityTimer_.start();

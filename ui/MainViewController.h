@@ -61,6 +61,8 @@ public:
     QPointer<QPushButton> buttonRemakeModel;
     QPointer<DoubleSlider> sliderWidthHeight;
     QPointer<QLabel> textWidthHeight;
+    /// The lattice's size in sites, beside the resolution that made it.
+    QPointer<QLabel> textLatticeSize;
     QPointer<DoubleSlider> sliderSimulationSpeed;
     QPointer<QPushButton> buttonRunModel;
     QPointer<QPushButton> buttonStopModel;
@@ -74,6 +76,8 @@ public:
 
     /// Shows the paint type's colour.
     void refreshSelectedPaintTool();
+    /// Shows the lattice's size in sites.
+    void refreshLatticeSize();
 
 public slots:
     void stepperChanged();
@@ -211,11 +215,39 @@ public:
     /// panel shows the system; a refused file changes nothing and the status line says why.
     /// Returns whether it opened. UI thread, holding no UiLock (the reader ends the run loop).
     bool openSystemPath(const QString& path);
+    /// Starts `program FILE` for a system file chosen while this window holds a system, so that
+    /// it opens in a window of its own. Empty: this program (QCoreApplication's).
+    QString newWindowProgram;
 
 public slots:
     void buttonSaveSystemClicked();
     void buttonOpenSystemClicked();
     void buttonSavePictureClicked();
+    /// File > Open…: Open's action before the first lattice; afterwards the chosen file opens in
+    /// a new window, a new process of newWindowProgram.
+    void menuOpenSystemAction();
+    /// Help > About Quorlith: the program's name, version and purpose.
+    void menuAboutAction();
+
+public:
+    // ==== The window's title (ui/controller/WindowTitle.cpp): the system's file, or "Untitled",
+    // and whether the system has changed since it was opened or saved ====
+
+    /// How far the lattice has come: the sweeps made and the sites painted since the model was
+    /// made.
+    struct LatticeChanges {
+        int64_t sweeps = 0;
+        int64_t paintedSites = 0;
+    };
+    LatticeChanges latticeChanges() const;
+    /// Names the system's file in the title (an empty path: "Untitled") and shows the system
+    /// unchanged: as it was saved or opened when its lattice stood at `saved`.
+    void showSystemFile(const QString& path, LatticeChanges saved);
+    /// Marks the system changed since it was opened or saved: an edit of a pixel type, a rule or
+    /// the lattice. Painting and sweeps are noticed by refreshSystemModified.
+    void systemEdited();
+    /// Marks the system changed when sites were painted or sweeps made since it was saved.
+    void refreshSystemModified();
 
 public:
     // ==== Live densities (ui/controller/Densities.cpp): the fraction of sites of two chosen
@@ -224,8 +256,18 @@ public:
     QPointer<GraphicalPlot> plotDensities;
     QPointer<QComboBox> listPlotTypeRed;
     QPointer<QComboBox> listPlotTypeGreen;
+    /// The plot's levels: "1" beside its top edge, "0" beside its bottom edge.
+    QPointer<QLabel> labelPlotLevelOne;
+    QPointer<QLabel> labelPlotLevelZero;
+    /// The sweeps, counted from the lattice's start, of the oldest and the latest sample shown.
+    QPointer<QLabel> textPlotFirstSweep;
+    QPointer<QLabel> textPlotLastSweep;
+    /// The legend: each series' colour and its pixel type.
+    QPointer<QLabel> textPlotLegendRed;
+    QPointer<QLabel> textPlotLegendGreen;
 
-    /// Feeds the plot the sampled densities of the two chosen types, oldest at the left.
+    /// Feeds the plot the sampled densities of the two chosen types, oldest at the left, and shows
+    /// their sweeps and the legend.
     void refreshDensityPlot();
 
 public slots:
@@ -246,6 +288,10 @@ private:
     // System files
     /// Shows `message` in the status line.
     void showStatus(const QString& message);
+    /// The open dialog's answer; empty (and the cancel logged) when it was cancelled.
+    QString askForSystemToOpen();
+    /// Starts newWindowProgram with the system file at `path`; the status line says how it went.
+    void openInNewWindow(const QString& path);
 
     // Live densities
     /// Adds a census to the densities when a sweep has completed since the last one.
@@ -259,6 +305,9 @@ private:
     QTimer densityTimer_;
     DensityHistory densities_;
     int64_t sweepsAtLastSample_ = -1;
+    int64_t sweepsAtLatticeStart_ = 0;
+    // The window's title: where the lattice stood when the system was last saved or opened.
+    LatticeChanges saved_;
 };
 
 }  // namespace quorlith

@@ -1,16 +1,15 @@
-// The main window: the lattice view, the control strip below it and the control column on its
-// right, each panel built by its own file in ui/window/; the window's size, tab order and keys.
+// The main window: the menu bar, the lattice view, the control strip below it and the control
+// column on its right, each built by its own file in ui/window/; the window's size and tab order.
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,18 +51,23 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     controlStrip_ = new QWidget(this);
     controlColumn_ = new QWidget(this);
-    window::buildSystemFileControls(*controller_, this);
+    window::buildSystemFileControls(*controller_);
     window::buildSetupStrip(*controller_, controlStrip_);
     buildControlColumn();
     setTabOrder();
-    // Ctrl+Q closes the window, which quits, as the window's close button does.
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    menuBar_ = window::buildMenuBar(*controller_, this);
+    // The menu bar takes the window's top, where the view counts its top margin from the frame's
+    // top (view/ViewMargins.h): the view stands below both (a native menu bar takes no room).
+    const int menuHeight = menuBar_->isNativeMenuBar() ? 0 : menuBar_->sizeHint().height();
+    setContentsMargins(0, menuHeight, 0, 0);
+    controlColumn_->layout()->setContentsMargins(8, std::max(0, ViewTopMargin - 8 - menuHeight), 11,
+                                                 8);
 
     const int minWidth = std::max(ViewLeftMargin + ControlColumnWidth + MinViewSide,
                                   ControlColumnWidth + controlStrip_->minimumSizeHint().width());
-    const int minHeight = std::max(ViewTopMargin + ControlStripHeight + MinViewSide,
-                                   controlColumn_->minimumSizeHint().height());
+    const int minHeight =
+        std::max(std::max(ViewTopMargin, menuHeight) + ControlStripHeight + MinViewSide,
+                 menuHeight + controlColumn_->minimumSizeHint().height());
     setMinimumSize(minWidth, minHeight);
     resize(sizeForView(InitialViewSide, InitialViewSide).expandedTo(minimumSize()));
 
@@ -83,7 +87,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    controlColumn_->setGeometry(w - ControlColumnWidth, 0, ControlColumnWidth, h);
+    const int top = contentsMargins().top();
+    menuBar_->setGeometry(0, 0, w, top);
+    controlColumn_->setGeometry(w - ControlColumnWidth, top, ControlColumnWidth, h - top);
     controlStrip_->setGeometry(0, h - ControlStripHeight, w - ControlColumnWidth,
                                ControlStripHeight);
 }
@@ -99,7 +105,6 @@ void MainWindow::buildControlColumn() {
     window::buildDensityPanel(*controller_, densities);
 
     auto* layout = new QVBoxLayout(controlColumn_);
-    layout->setContentsMargins(8, ViewTopMargin - 8, 11, 8);
     auto* panels = new QHBoxLayout;
     panels->addWidget(pixels, 1);
     panels->addWidget(rules, 1);

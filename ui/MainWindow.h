@@ -1,13 +1,15 @@
 #pragma once
-// The main window as the interface description: the lattice view on the left, the setup and run
-// controls in a strip below it, the pixel type panel, the selected rule's panel and the new-rule
-// form in a column on the right, with the densities below them. Each panel is built by a file of
-// its own in ui/window/ (Panels.h): every control with its title, range, initial value, enabled
-// state, tooltip and accessible name, connected to the controller. The window assembles the panels,
-// sets the tab order, and starts the controller.
+// The main window as the interface description: a menu bar at the top, the lattice view on the
+// left, the setup and run controls in a strip below it, the pixel type panel, the selected rule's
+// panel and the new-rule form in a column on the right, with the densities below them. Each panel
+// is built by a file of its own in ui/window/ (Panels.h): every control with its title, range,
+// initial value, enabled state, tooltip and accessible name, connected to the controller. The
+// window assembles the panels, sets the tab order, and starts the controller.
 
 #include <QPointer>
 #include <QWidget>
+
+class QMenuBar;
 
 #include "view/ViewMargins.h"
 
@@ -32,6 +34,7 @@ public:
 
     MainViewController& controller() const { return *controller_; }
     GraphicalLatticeModelGL& latticeView() const;
+    QMenuBar* menuBar() const { return menuBar_; }
     /// The window size that gives the view `viewWidth` x `viewHeight`.
     static QSize sizeForView(int viewWidth, int viewHeight);
 
@@ -48,6 +51,7 @@ private:
     MainViewController* controller_ = nullptr;
     QWidget* controlStrip_ = nullptr;
     QWidget* controlColumn_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
 };
 
 }  // namespace quorlith

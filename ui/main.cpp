@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
 
@@ -31,7 +32,7 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Interactive simulator of stochastic two-dimensional lattice models."));
-    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();  // also --help-all
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A system file (.quorlith) to open."),
@@ -45,6 +46,14 @@ int main(int argc, char* argv[]) {
                                           QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
             std::fputs(qPrintable(usage), stdout);
             return 0;
+        }
+        if (parser.isSet(QStringLiteral("help-all"))) {
+            // Qt lists its own options only with an application object: one on the offscreen
+            // platform needs no display, and Qt lists the same options there as under X.
+            // process() prints the help and exits with 0.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            const QGuiApplication offscreen(argc, argv);
+            parser.process(offscreen);
         }
         if (parser.isSet(version)) {
             std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),

@@ -46,8 +46,10 @@ void GraphicalLatticeModelGL::applyWindowLayout() {
         return;
     }
     // Qt's window height leaves out the title bar, which the top margin counts (none under Xvfb).
+    // The window's top contents margin (its menu bar) lies in that margin, or pushes the view
+    // below it where it is taller.
     const int titleBar = std::max(0, win->geometry().top() - win->frameGeometry().top());
-    const int top = std::max(0, ViewTopMargin - titleBar);
+    const int top = std::max(win->contentsMargins().top(), ViewTopMargin - titleBar);
     const int viewWidth = std::max(0, win->width() - ViewLeftMargin - ViewRightMargin);
     const int viewHeight = std::max(0, win->height() - top - ViewBottomMargin);
     const QPoint origin = parentWidget()->mapFrom(win, QPoint(ViewLeftMargin, top));

@@ -79,6 +79,7 @@ TEST(PaintStrokeTest, ADragPaintsEachSiteItEntersOnceAndARevisitedSiteAgain) {
     auto m = drawnLattice();
     m->setSiteValue(2, 0, 0);
     const int before = m->redraws();
+    const int64_t paintedBefore = m->getPaintedSiteCount();
     m->beginPaintStroke(1.0, 1.0);
     m->continuePaintStroke(9.0, 9.0);   // same site
     m->continuePaintStroke(11.0, 1.0);  // site (1, 0)
@@ -87,6 +88,7 @@ TEST(PaintStrokeTest, ADragPaintsEachSiteItEntersOnceAndARevisitedSiteAgain) {
     m->endPaintStroke();
     m->continuePaintStroke(21.0, 1.0);  // after the stroke: nothing
     EXPECT_EQ(m->redraws(), before + 3);
+    EXPECT_EQ(m->getPaintedSiteCount(), paintedBefore + 3) << "each site painted counts";
     EXPECT_EQ(m->getSiteValue(0, 0), 2);
     EXPECT_EQ(m->getSiteValue(1, 0), 2);
     EXPECT_EQ(m->getSiteValue(2, 0), 0);

@@ -1,8 +1,8 @@
-# Runs quorlith --help and --version with no display to reach: both answer and exit 0 before the
-# application needs one.
+# Runs quorlith --help, --help-all and --version with no display to reach: each answers and exits
+# 0 without one.
 # Run as: cmake -DQUORLITH=... -DVERSION=... -P check_command_line.cmake
 set(failures "")
-foreach(option --help --version)
+foreach(option --help --help-all --version)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
                           --unset=QT_QPA_PLATFORM "${QUORLITH}" ${option}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
@@ -18,6 +18,12 @@ endif()
 foreach(listed --help --version "file .*A system file")
   if(NOT output_--help MATCHES "${listed}")
     list(APPEND failures "--help does not list ${listed}")
+  endif()
+endforeach()
+# --help-all adds Qt's own options, the platform's among them.
+foreach(listed "--help-all" "file .*A system file" "-platform")
+  if(NOT output_--help-all MATCHES "${listed}")
+    list(APPEND failures "--help-all does not list ${listed}")
   endif()
 endforeach()
 if(NOT output_--version STREQUAL "Quorlith ${VERSION}\n")

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -70,6 +72,18 @@ protected:
         c().sliderSimulationSpeed->setDoubleValue(1000.0);  // a few hundred sweeps a second
         c().sliderSimulationSpeedChanged();
     }
+    /// The sweep a label "sweep N" names; -1 for any other text.
+    static int64_t sweepIn(const QLabel* label) {
+        const QString text = label->text();
+        bool number = false;
+        const int64_t sweep = text.mid(6).toLongLong(&number);
+        return text.startsWith("sweep ") && number ? sweep : -1;
+    }
+    /// Where a widget of the density panel stands in it, in points.
+    QRect inPanel(const QWidget* w) const {
+        const QWidget* panel = c().plotDensities->parentWidget();
+        return {w->mapTo(panel, QPoint(0, 0)), w->size()};
+    }
 };
 
 TEST_F(DensityPlotTest, ShowsTheTwoChosenDensitiesWhileRunning) {
@@ -105,6 +119,86 @@ TEST_F(DensityPlotTest, ShowsTheTwoChosenDensitiesWhileRunning) {
     // A new lattice starts the densities again.
     click(c().buttonRemakeModel);
     EXPECT_TRUE(PlotPicture::only(picture().rowAt(0.25), kWhite));
+}
+
+TEST_F(DensityPlotTest, MarksItsLevelsAndNamesItsTypesInTheirColours) {
+    const QRect plot = inPanel(c().plotDensities);
+    const QRect one = inPanel(c().labelPlotLevelOne);
+    const QRect zero = inPanel(c().labelPlotLevelZero);
+    EXPECT_EQ(c().labelPlotLevelOne->text(), "1");
+    EXPECT_EQ(c().labelPlotLevelZero->text(), "0");
+    // Left of the plot, "1" from its top edge down, "0" from its bottom edge up.
+    EXPECT_LE(one.right(), plot.left());
+    EXPECT_LE(zero.right(), plot.left());
+    EXPECT_EQ(one.top(), plot.top());
+    EXPECT_TRUE(c().labelPlotLevelOne->alignment() & Qt::AlignTop);
+    EXPECT_EQ(zero.bottom(), plot.bottom());
+    EXPECT_TRUE(c().labelPlotLevelZero->alignment() & Qt::AlignBottom);
+    EXPECT_TRUE(c().textPlotLegendRed->text().isEmpty()) << "a legend before any system";
+
+    initialise(3);
+    choose(c().listPlotTypeGreen, 2);
+    type(c().textPixelName, "Interstitial vacancy");
+    const QString red = c().textPlotLegendRed->text();
+    const QString green = c().textPlotLegendGreen->text();
+    EXPECT_TRUE(red.contains("#ff0000") && red.endsWith(" 0 - Interstitial vacancy"))
+        << red.toStdString();
+    EXPECT_TRUE(green.contains("#00ff00") && green.endsWith(" 2 - Pixel")) << green.toStdString();
+    // Beside the plot, within the panel: read above the plot, from its left edge.
+    EXPECT_LE(inPanel(c().textPlotLegendRed).bottom(), plot.top());
+    EXPECT_GE(inPanel(c().textPlotLegendRed).left(), plot.left());
+    EXPECT_LT(inPanel(c().textPlotLegendRed).right(), inPanel(c().textPlotLegendGreen).left());
+    // Whole names, also when they arrive after the window was first shown.
+    const QFontMetrics metrics(c().listPlotTypeRed->font());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return c().listPlotTypeRed->width() >=
+               metrics.horizontalAdvance("0 - Interstitial vacancy");
+    })) << "the red pop-up cuts its name off at "
+        << c().listPlotTypeRed->width();
+}
+
+TEST_F(DensityPlotTest, TakesOneSampleANewSweepAtMostAndShowsTheSweepsItSpans) {
+    startQuarterFilledGas();
+    EXPECT_TRUE(c().textPlotFirstSweep->text().isEmpty());
+    EXPECT_TRUE(c().textPlotLastSweep->text().isEmpty());
+    // About a second between sweeps, ten chances a second to sample.
+    c().sliderSimulationSpeed->chooseDoubleValue(c().sliderSimulationSpeed->minValue());
+    const int64_t start = model().getSweepCount();
+    click(c().buttonRunModel);
+    ASSERT_TRUE(processEventsUntil([&] { return model().getSweepCount() >= start + 3; },
+                                   std::chrono::seconds(20)));
+    click(c().buttonStopModel);
+    ASSERT_TRUE(processEventsUntil([&] { return model().activeRunLoops() == 0; }));
+    QTest::qWait(300);  // any sample still due has been taken
+    const int64_t sweeps = model().getSweepCount() - start;
+
+    const int samples = PlotPicture::squares(picture().rowAt(0.75), kRed);
+    EXPECT_GE(samples, 2);
+    EXPECT_LE(samples, sweeps + 1) << "more samples than sweeps (and the lattice they began on)";
+    const int64_t first = sweepIn(c().textPlotFirstSweep);
+    const int64_t last = sweepIn(c().textPlotLastSweep);
+    EXPECT_GE(first, 0) << c().textPlotFirstSweep->text().toStdString();
+    EXPECT_GE(last - first, samples - 1) << "two samples share a sweep";
+    EXPECT_LE(last, sweeps) << c().textPlotLastSweep->text().toStdString();
+    EXPECT_GE(inPanel(c().textPlotFirstSweep).top(), inPanel(c().plotDensities).bottom());
+
+    // Stopped, nothing more; running again without a new sweep yet adds nothing either.
+    QTest::qWait(300);
+    EXPECT_EQ(PlotPicture::squares(picture().rowAt(0.75), kRed), samples);
+    // A new lattice starts the samples and their sweeps again.
+    for (int k = 0; k < 200; ++k) {
+        model().sweepOnce();
+    }
+    click(c().buttonRemakeModel);
+    EXPECT_TRUE(c().textPlotFirstSweep->text().isEmpty());
+    const int64_t remade = model().getSweepCount();
+    c().sliderSimulationSpeed->chooseDoubleValue(1000.0);
+    click(c().buttonRunModel);
+    ASSERT_TRUE(processEventsUntil([&] { return sweepIn(c().textPlotLastSweep) > 0; }));
+    click(c().buttonStopModel);
+    ASSERT_TRUE(processEventsUntil([&] { return model().activeRunLoops() == 0; }));
+    EXPECT_LE(sweepIn(c().textPlotLastSweep), model().getSweepCount() - remade)
+        << "counted from before the new lattice";
 }
 
 }  // namespace

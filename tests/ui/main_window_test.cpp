@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -84,13 +85,21 @@ TEST_F(WindowStartTest, TheSmallestWindowLeavesTheViewRoomForALattice) {
 TEST_F(WindowStartTest, EveryControlSaysWhatItDoes) {
     const auto controls = window_->findChildren<QWidget*>();
     int described = 0;
+    // The parts of a pop-up, a stepper or the menu bar (its items speak by their text).
+    const auto isPartOfAControl = [](const QWidget* w) {
+        for (const QObject* up = w->parent(); up != nullptr; up = up->parent()) {
+            if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up) ||
+                qobject_cast<const QMenuBar*>(up)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (QWidget* w : controls) {
-        const bool isControl =
-            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-            qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-            (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()) &&
-             !qobject_cast<QAbstractSpinBox*>(w->parent()));
-        if (!isControl) {
+        const bool isControl = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                               qobject_cast<QAbstractSlider*>(w) ||
+                               qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w);
+        if (!isControl || isPartOfAControl(w)) {
             continue;
         }
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
@@ -119,6 +128,7 @@ TEST_P(InitialiseTest, MakesTheLatticeTheViewHoldsAndAwakensThePanel) {
 
     EXPECT_EQ(model().getIMax(), k.iMax);
     EXPECT_EQ(model().getJMax(), k.jMax);
+    EXPECT_EQ(c().textLatticeSize->text(), QString("%1 x %2 sites").arg(k.iMax).arg(k.jMax));
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     for (QWidget* closed : std::initializer_list<QWidget*>{
              c().buttonInitialiseModel, c().stepperNumPixelTypes, c().buttonOpenSystem,
@@ -199,6 +209,7 @@ TEST_F(PanelTest, ChoosingAPaintTypeSetsTheBrushAndShowsItsColour) {
 }
 
 TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
+    EXPECT_EQ(c().textLatticeSize->text(), "no lattice");
     initialise(3);
     const QString shownTitle = c().listSelectPixelType->itemText(1);
     model().setPixelName(1, "kept");
@@ -206,6 +217,7 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     click(c().buttonRemakeModel);
     EXPECT_EQ(model().getIMax(), 119);
     EXPECT_EQ(model().getJMax(), 79);
+    EXPECT_EQ(c().textLatticeSize->text(), "119 x 79 sites");
     EXPECT_EQ(model().getNumPixelTypes(), 3);
     EXPECT_EQ(model().getPixelName(1), "kept");
     for (QWidget* once : std::initializer_list<QWidget*>{
@@ -220,6 +232,7 @@ TEST_F(PanelTest, RemakeRefillsAtTheNewSizeAndKeepsTheSystem) {
     click(c().buttonRemakeModel);
     EXPECT_EQ(model().getIMax(), 254);
     EXPECT_EQ(model().getJMax(), 151);
+    EXPECT_EQ(c().textLatticeSize->text(), "254 x 151 sites");
 }
 
 class OpenedSystemTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};

@@ -28,10 +28,6 @@
 namespace quorlith::testing {
 namespace {
 
-QString qpath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 class SystemFilesTest : public WindowTest {
 protected:
     /// A fresh window, as after starting the application again.
@@ -44,14 +40,15 @@ protected:
     /// then, so a press counts only when the window was active before and after it and the wait
     /// for `effect` (or, with `expectEffect` false, the wait for no effect) has passed; otherwise
     /// it is tried again. Returns whether `effect` came (true) or stayed away (false).
-    bool pressWithControl(Qt::Key key, const std::function<bool()>& effect, bool expectEffect) {
+    bool pressWithControl(Qt::Key key, const std::function<bool()>& effect, bool expectEffect,
+                          Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         for (int attempt = 0; attempt < 20; ++attempt) {
             window_->activateWindow();
             if (!QTest::qWaitForWindowActive(window_.get(), 2000)) {
                 continue;
             }
             QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus != nullptr ? focus : window_.get(), key, Qt::ControlModifier);
+            QTest::keyClick(focus != nullptr ? focus : window_.get(), key, modifiers);
             if (effect()) {
                 return true;
             }
@@ -291,21 +288,33 @@ TEST_F(SystemFilesTest, AFailedSaveSaysWhyAndLeavesNoFile) {
     EXPECT_TRUE(dir_.entries().empty());
 }
 
-TEST_F(SystemFilesTest, TheKeysOpenAndSaveExactlyWhenTheButtonsAre) {
+TEST_F(SystemFilesTest, TheKeysWorkExactlyWhenTheirMenuItemsAre) {
     const auto asked = [this](std::size_t count) {
         return [this, count] { return dialogs_.asked().size() >= count; };
     };
     EXPECT_FALSE(pressWithControl(Qt::Key_S, asked(1), false)) << "Save asked before a system";
+    EXPECT_FALSE(pressWithControl(
+        Qt::Key_F11, [this] { return model().getFullScreen() == 1; }, false, Qt::NoModifier))
+        << "full screen before a system";
     dialogs_.answer(QString());
     ASSERT_TRUE(pressWithControl(Qt::Key_O, asked(1), true));
     EXPECT_EQ(dialogs_.asked().back(), FileDialogKind::OpenSystem);
 
     initialise(2);
-    EXPECT_FALSE(pressWithControl(Qt::Key_O, asked(2), false)) << "Open asked after a system";
+    // Open stays: after a system it asks for a file to open in a new window.
+    dialogs_.answer(QString());
+    ASSERT_TRUE(pressWithControl(Qt::Key_O, asked(2), true)) << "Open not asked after a system";
+    EXPECT_EQ(dialogs_.asked().back(), FileDialogKind::OpenSystem);
+    EXPECT_EQ(model().getNumPixelTypes(), 2);
     dialogs_.answer(qpath(dir_ / "keyed"));
-    ASSERT_TRUE(pressWithControl(Qt::Key_S, asked(2), true));
+    ASSERT_TRUE(pressWithControl(Qt::Key_S, asked(3), true));
     EXPECT_EQ(dialogs_.asked().back(), FileDialogKind::SaveSystem);
     EXPECT_EQ(dir_.entries(), std::vector<std::string>{"keyed.quorlith"});
+
+    ASSERT_TRUE(pressWithControl(
+        Qt::Key_F11, [this] { return model().getFullScreen() == 1; }, true, Qt::NoModifier))
+        << "F11 did not enter full screen";
+    pressEscapeInFullScreen();
 
     EXPECT_TRUE(pressWithControl(
         Qt::Key_Q, [this] { return !window_->isVisible(); }, true))
@@ -358,6 +367,8 @@ TEST_P(ExampleFromCommandLineTest, OpensAndRuns) {
     const QString path = QStringLiteral(QUORLITH_EXAMPLES_DIR "/") + GetParam();
     ASSERT_TRUE(c().openSystemPath(path));
     EXPECT_EQ(c().textStatusLine->text(), QStringLiteral("Opened ") + GetParam());
+    EXPECT_EQ(c().textLatticeSize->text(),
+              QString("%1 x %2 sites").arg(model().getIMax()).arg(model().getJMax()));
     EXPECT_EQ(c().listSelectPixelType->count(), model().getNumPixelTypes());
     EXPECT_EQ(c().listSelectedRule->count(), model().getNumRules());
     const int64_t start = model().getSweepCount();

@@ -1,10 +1,15 @@
 #include "tests/ui/window_fixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QWindow>
 
 #include "ui/DoubleSlider.h"
 
@@ -33,6 +38,10 @@ QStringList itemsOf(const QComboBox* list) {
         items << list->itemText(k);
     }
     return items;
+}
+
+QString qpath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
 }
 
 int modelSpeed(const LatticeModel& model) {
@@ -108,6 +117,51 @@ void WindowTest::type(QLineEdit* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+}  // namespace quorlith::testing
+
+namespace quorlith::testing {
+
+namespace {
+
+QString withoutAccessKey(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+}  // namespace
+
+QAction* WindowTest::menuItem(const QString& menu, const QString& item) const {
+    for (QAction* title : window_->menuBar()->actions()) {
+        if (title->menu() == nullptr || withoutAccessKey(title->text()) != menu) {
+            continue;
+        }
+        for (QAction* action : title->menu()->actions()) {
+            if (withoutAccessKey(action->text()) == item) {
+                return action;
+            }
+        }
+    }
+    ADD_FAILURE() << "no menu item " << menu.toStdString() << " > " << item.toStdString();
+    return nullptr;
+}
+
+void WindowTest::pressEscapeInFullScreen() {
+    QWidget* fullScreen = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && (w->windowState() & Qt::WindowFullScreen)) {
+            fullScreen = w;
+        }
+    }
+    ASSERT_NE(fullScreen, nullptr) << "no window is full screen";
+    QWidget* focus = fullScreen->focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : fullScreen, Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([this] { return model().getFullScreen() == 0; }))
+        << "Escape left the model full screen";
+}
+
+QString WindowTest::shownTitle() const {
+    return window_->windowHandle()->title();
 }
 
 }  // namespace quorlith::testing

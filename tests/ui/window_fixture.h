@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -17,10 +18,14 @@
 #include "ui/MainWindow.h"
 #include "view/GraphicalLatticeModelGL.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 
 namespace quorlith::testing {
+
+/// A path as the file dialogs give it.
+QString qpath(const std::filesystem::path& path);
 
 /// The model's speed setting, read from its field (no getter exists).
 int modelSpeed(const LatticeModel& model);
@@ -68,6 +73,14 @@ protected:
     void choose(QComboBox* list, int index);
     /// Types `text` into a field after clearing it, and presses Return.
     void type(QLineEdit* field, const QString& text);
+    /// The item `item` of the menu `menu` of the window's menu bar, by their texts without their
+    /// access keys ("File", "Save…"); fails the test and returns null when there is none.
+    QAction* menuItem(const QString& menu, const QString& item) const;
+    /// Presses Escape in the full-screen window, at its widget with the focus, and waits until
+    /// the model has left full screen.
+    void pressEscapeInFullScreen();
+    /// The title the window shows (the placeholder "[*]" resolved), as the display gets it.
+    QString shownTitle() const;
 
     std::unique_ptr<MainWindow> window_;
 };

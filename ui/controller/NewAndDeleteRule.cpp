@@ -45,6 +45,7 @@ void MainViewController::buttonAddNewRuleClicked() {
     const int a = listNewRulePixelA->currentIndex() - 1;
     const int b = listNewRulePixelB->currentIndex() - 1;
     model.makeNewRule(nameOf(textNewRuleName), listNewRuleType->currentIndex(), a, b);
+    systemEdited();
 
     textNewRuleName->setText(QStringLiteral("(Enter New Rule Name)"));
     for (QComboBox* list :
@@ -66,6 +67,7 @@ void MainViewController::buttonDelRuleClicked() {
     GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
     const Lock hold(model);
     model.delRule(listSelectedRule->currentIndex());
+    systemEdited();
     selectQuietly(listSelectedRule, 0);
     refreshRuleList();
     if (model.getNumRules() < 1) {

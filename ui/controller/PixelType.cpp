@@ -42,6 +42,7 @@ void MainViewController::refreshPixelLists() {
 
     rebuildList(listPlotTypeRed, types, listPlotTypeRed->currentIndex());
     rebuildList(listPlotTypeGreen, types, listPlotTypeGreen->currentIndex());
+    refreshDensityPlot();
 }
 
 void MainViewController::refreshSelectedPixel() {
@@ -113,6 +114,7 @@ void MainViewController::textPixelNameChanged() {
         return;
     }
     model.setPixelName(selected, nameOf(textPixelName));
+    systemEdited();
     refreshPixelLists();
     if (model.getNumRules() > 0) {
         refreshSelectedRule();
@@ -128,6 +130,7 @@ void MainViewController::colorSelectedPixelColorChanged(const QColor& color) {
     }
     const QColor rgb = color.toRgb();
     model.setPixelColor(selected, rgb.redF(), rgb.greenF(), rgb.blueF());
+    systemEdited();
     refreshSelectedPaintTool();
     if (model.getNumRules() > 0) {
         refreshSelectedRule();
@@ -139,28 +142,33 @@ void MainViewController::colorSelectedPixelColorChanged(const QColor& color) {
 void MainViewController::sliderSelectedPixelPersChanged() {
     myGraphicalLatticeModel->setPixelPersistence(listSelectPixelType->currentIndex(),
                                                  sliderSelectedPixelPersistence->doubleValue());
+    systemEdited();
 }
 
 void MainViewController::sliderSelectedPixelTransChanged() {
     myGraphicalLatticeModel->setPixelAlpha(listSelectPixelType->currentIndex(),
                                            sliderSelectedPixelTrans->doubleValue());
+    systemEdited();
 }
 
 void MainViewController::sliderPixelFieldChanged() {
     const double v = sliderPixelField->doubleValue();
     textPixelField->setText(threeDecimals(v));
     myGraphicalLatticeModel->setPixelField(listSelectPixelType->currentIndex(), v);
+    systemEdited();
 }
 
 void MainViewController::buttonZeroPixelFieldPushed() {
     sliderPixelField->setDoubleValue(0.0);
     textPixelField->setText(threeDecimals(0.0));
     myGraphicalLatticeModel->setPixelField(listSelectPixelType->currentIndex(), 0.0);
+    systemEdited();
 }
 
 void MainViewController::checkImmobilePixelChanged() {
     myGraphicalLatticeModel->setPixelImmobile(listSelectPixelType->currentIndex(),
                                               checkImmobilePixel->isChecked() ? 1 : 0);
+    systemEdited();
 }
 
 void MainViewController::checkMasqueradePixelChanged() {
@@ -168,6 +176,7 @@ void MainViewController::checkMasqueradePixelChanged() {
     const Lock hold(model);
     const int selected = listSelectPixelType->currentIndex();
     const bool on = checkMasqueradePixel->isChecked();
+    systemEdited();
     setVisible({labelMasqueradeType, listMasqueradeType, colorMasqueradeType}, on);
     if (!on) {
         model.setPixelMasqueradeAs(selected, -1);
@@ -185,6 +194,7 @@ void MainViewController::listMasqueradeTypeChanged() {
     const int item = listMasqueradeType->currentIndex();
     model.setPixelMasqueradeAs(selected, item < selected ? item : item + 1);
     refreshSelectedMasqueradePixel();
+    systemEdited();
 }
 
 void MainViewController::buttonAddNewPixelClicked() {
@@ -194,6 +204,7 @@ void MainViewController::buttonAddNewPixelClicked() {
         return;
     }
     model.addPixelType();
+    systemEdited();
     const int count = model.getNumPixelTypes();
     {
         const QSignalBlocker quiet(stepperNumPixelTypes.data());

@@ -134,17 +134,20 @@ void MainViewController::textRuleNameChanged() {
         return;
     }
     model.setRuleName(rule, nameOf(textSelectedRuleName));
+    systemEdited();
     refreshRuleList();
 }
 
 void MainViewController::checkSelectedRuleDisabledChanged() {
     myGraphicalLatticeModel->setInteractionRuleDisabled(
         listSelectedRule->currentIndex(), checkSelectedRuleDisabled->isChecked() ? 1 : 0);
+    systemEdited();
 }
 
 void MainViewController::checkSelectedRuleIgnoreEnergyChanged() {
     myGraphicalLatticeModel->setRuleIgnoreEnergy(
         listSelectedRule->currentIndex(), checkSelectedRuleIgnoreEnergy->isChecked() ? 1 : 0);
+    systemEdited();
 }
 
 void MainViewController::sliderSelectedRuleParamChanged() {
@@ -157,6 +160,7 @@ void MainViewController::sliderSelectedRuleParamChanged() {
     if (model.getRuleType(rule) == RuleInteraction) {
         model.setInteractionParams(rule, v);
     }
+    systemEdited();
 }
 
 void MainViewController::buttonZeroParamClicked() {
@@ -169,6 +173,7 @@ void MainViewController::buttonZeroParamClicked() {
     if (model.getRuleType(rule) == RuleInteraction) {
         model.setInteractionParams(rule, 0.0);
     }
+    systemEdited();
 }
 
 void MainViewController::listSelectedRuleFacNumChanged() {
@@ -176,6 +181,7 @@ void MainViewController::listSelectedRuleFacNumChanged() {
     myGraphicalLatticeModel->setRuleFacNum(listSelectedRule->currentIndex(), n);
     setVisible({listSelectedRuleFacPixel, labelSelectedRuleFacPixel, colorSelectedRuleFacPixel},
                n >= 1);
+    systemEdited();
 }
 
 void MainViewController::listSelectedRuleFacPixelChanged() {
@@ -184,6 +190,7 @@ void MainViewController::listSelectedRuleFacPixelChanged() {
     model.setRuleFacPixel(listSelectedRule->currentIndex(),
                           listSelectedRuleFacPixel->currentIndex());
     refreshSelectedFacPixel();
+    systemEdited();
 }
 
 }  // namespace quorlith

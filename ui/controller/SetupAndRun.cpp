@@ -59,6 +59,9 @@ void MainViewController::buttonInitializeModelAction() {
     myGraphicalLatticeModel->initializeLatticeModel(stepperNumPixelTypes->value(), iMax, jMax);
     restartDensities();
     awakenControls();
+    refreshLatticeSize();
+    // A new system, as Initialise makes it: nothing to save yet.
+    showSystemFile(QString(), latticeChanges());
 }
 
 void MainViewController::buttonRemakeModelClick() {
@@ -70,6 +73,15 @@ void MainViewController::buttonRemakeModelClick() {
     myGraphicalLatticeModel->initializeLatticeModel(-1, iMax, jMax);
     restartDensities();
     refreshDensityPlot();
+    refreshLatticeSize();
+    systemEdited();
+}
+
+void MainViewController::refreshLatticeSize() {
+    const GraphicalLatticeModelGL& model = *myGraphicalLatticeModel;
+    const Lock hold(model);
+    textLatticeSize->setText(
+        QStringLiteral("%1 x %2 sites").arg(model.getIMax()).arg(model.getJMax()));
 }
 
 void MainViewController::sliderSimulationSpeedChanged() {

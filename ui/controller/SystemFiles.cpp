@@ -1,10 +1,15 @@
-// MainViewController, the system files and the picture: Save, Open (also from the command line)
-// and Save Picture, each reported in the status line.
+// MainViewController, the system files and the picture: Save, Open (also from the command line,
+// and in a new window once this one holds a system), Save Picture, each reported in the status
+// line; and the About box.
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <filesystem>
@@ -43,6 +48,9 @@ void MainViewController::buttonSaveSystemClicked() {
         return;
     }
     const QString path = withSuffix(chosen, systemFileSuffix());
+    // Read before the writer reads the lattice: a sweep in between shows as a change, never the
+    // other way round.
+    const LatticeChanges before = latticeChanges();
     // The writer holds the model's lock while it reads, so a save during a run sees the system
     // between two sweeps.
     const SaveOutcome saved = saveSystemFile(*myGraphicalLatticeModel, filePath(path));
@@ -51,16 +59,23 @@ void MainViewController::buttonSaveSystemClicked() {
                        .arg(QFileInfo(path).fileName(), QString::fromStdString(saved.fault)));
         return;
     }
+    showSystemFile(path, before);
     showStatus(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
 }
 
-void MainViewController::buttonOpenSystemClicked() {
+QString MainViewController::askForSystemToOpen() {
     const QString path = askForPath(FileDialogKind::OpenSystem, myWindow);
     if (path.isEmpty()) {
         logLine("readUsingOpenPanel cancelled");
-        return;
     }
-    openSystemPath(path);
+    return path;
+}
+
+void MainViewController::buttonOpenSystemClicked() {
+    const QString path = askForSystemToOpen();
+    if (!path.isEmpty()) {
+        openSystemPath(path);
+    }
 }
 
 bool MainViewController::openSystemPath(const QString& path) {
@@ -87,6 +102,8 @@ bool MainViewController::openSystemPath(const QString& path) {
         textWidthHeight->setText(QString::number(iMax));
         restartDensities();
         awakenControls();
+        refreshLatticeSize();
+        showSystemFile(path, latticeChanges());
     }
     model.update();
     showStatus(
@@ -94,6 +111,48 @@ bool MainViewController::openSystemPath(const QString& path) {
             ? QStringLiteral("Opened %1").arg(name)
             : QStringLiteral("Opened %1 (%2)").arg(name, QString::fromStdString(read.warning)));
     return true;
+}
+
+void MainViewController::menuOpenSystemAction() {
+    if (buttonOpenSystem->isEnabled()) {
+        buttonOpenSystemClicked();
+        return;
+    }
+    const QString path = askForSystemToOpen();
+    if (!path.isEmpty()) {
+        openInNewWindow(path);
+    }
+}
+
+void MainViewController::openInNewWindow(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    QProcess process;
+    process.setProgram(newWindowProgram.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                  : newWindowProgram);
+    // Started directly, never through a shell; an absolute path, so that the new program reads
+    // it as a file and never as an option.
+    process.setArguments({QFileInfo(path).absoluteFilePath()});
+    if (!process.startDetached()) {
+        logLine("new window not started: " + process.errorString().toStdString());
+        showStatus(
+            QStringLiteral("Not opened in a new window: %1: %2").arg(name, process.errorString()));
+        return;
+    }
+    showStatus(QStringLiteral("Opening %1 in a new window").arg(name));
+}
+
+void MainViewController::menuAboutAction() {
+    auto* about = new QMessageBox(myWindow);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowTitle(QStringLiteral("About Quorlith"));
+    about->setIconPixmap(myWindow->windowIcon().pixmap(64, 64));
+    about->setText(QStringLiteral("<b>Quorlith %1</b>").arg(QStringLiteral(QUORLITH_VERSION)));
+    about->setInformativeText(
+        QStringLiteral("An interactive simulator of stochastic two-dimensional lattice models."));
+    about->setStandardButtons(QMessageBox::Close);
+    // Window-modal and returning at once: the event loop, and with it the simulation's view, goes
+    // on while the box is shown.
+    about->open();
 }
 
 void MainViewController::buttonSavePictureClicked() {

@@ -7,6 +7,7 @@
 // set-up enables starts disabled, what the refreshers show or hide starts hidden); lays them out;
 // and connects them to the controller's actions. UI thread.
 
+class QMenuBar;
 class QWidget;
 
 namespace quorlith {
@@ -15,9 +16,12 @@ class MainViewController;
 
 namespace window {
 
-/// Open, Save, Save Picture and the status line (laid out by buildSetupStrip, so made first);
-/// Ctrl+O and Ctrl+S press Open and Save in `window` while they are enabled.
-void buildSystemFileControls(MainViewController& controller, QWidget* window);
+/// Open, Save, Save Picture and the status line (laid out by buildSetupStrip, so made first).
+void buildSystemFileControls(MainViewController& controller);
+/// The menu bar of `window`: File (Open…, Save…, Save Picture…, Quit), View (Full Screen) and Help
+/// (About Quorlith). An item that stands for a button presses it and is enabled exactly when the
+/// button is; Open…, Quit and About are always enabled. Made after the panels.
+QMenuBar* buildMenuBar(MainViewController& controller, QWidget* window);
 /// The strip below the view: set up, run, paint, and the system file controls.
 void buildSetupStrip(MainViewController& controller, QWidget* strip);
 void buildPixelTypePanel(MainViewController& controller, QWidget* box);

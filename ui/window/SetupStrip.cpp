@@ -63,6 +63,9 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
     controller.textWidthHeight =
         valueLabel(new QLabel, QStringLiteral("The resolution: sites across a 502-point view."));
     controller.textWidthHeight->setMinimumWidth(30);
+    controller.textLatticeSize =
+        valueLabel(new QLabel(QStringLiteral("no lattice")),
+                   QStringLiteral("The lattice's size in sites: across, then up."));
 
     auto* speed = new DoubleSlider;
     speed->setScale(MinSpeed, MaxSpeed, SpeedSteps, DoubleSlider::Scale::Logarithmic);
@@ -86,8 +89,8 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
         described(new QPushButton(QStringLiteral("S&top")), QStringLiteral("Stop"),
                   QStringLiteral("Stop the simulation after the current sweep."));
     controller.buttonFullScreen = described(
-        new QPushButton(QStringLiteral("&Full Screen")), QStringLiteral("Full screen"),
-        QStringLiteral("Show the lattice full screen: Space starts or stops the simulation, "
+        new QPushButton(QStringLiteral("F&ull Screen")), QStringLiteral("Full screen"),
+        QStringLiteral("Show the lattice full screen (F11): Space starts or stops the simulation, "
                        "Escape stops it and returns."));
 
     controller.listPaintType =
@@ -120,9 +123,10 @@ void buildSetupStrip(MainViewController& controller, QWidget* strip) {
     sliders->addWidget(caption(QStringLiteral("Resolution:"), resolution), 0, 0);
     sliders->addWidget(resolution, 0, 1);
     sliders->addWidget(controller.textWidthHeight, 0, 2);
+    sliders->addWidget(controller.textLatticeSize, 0, 3);
     sliders->addWidget(caption(QStringLiteral("Speed:"), speed), 1, 0);
     sliders->addWidget(speed, 1, 1);
-    sliders->addWidget(controller.labelSimulationSpeed, 1, 2);
+    sliders->addWidget(controller.labelSimulationSpeed, 1, 2, 1, 2);
     sliders->setColumnStretch(1, 1);
     layout->addLayout(sliders);
 

@@ -1,9 +1,7 @@
-// The system file controls of the main window: Open, Save, Save Picture, their keys, and the
-// status line that reports them.
-#include <QKeySequence>
+// The system file controls of the main window: Open, Save, Save Picture, and the status line that
+// reports them. Their keys belong to the menu's items (MenuBar.cpp).
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
 #include "ui/MainViewController.h"
 #include "ui/window/BuildingHelpers.h"
@@ -11,22 +9,7 @@
 
 namespace quorlith::window {
 
-namespace {
-
-/// `keys` press `button` while it is enabled and do nothing while it is not, as a menu item's
-/// shortcut does. (The button's own shortcut is its access key.)
-void pressOnKeys(QWidget* window, QAbstractButton* button, const QKeySequence& keys) {
-    auto* shortcut = new QShortcut(keys, window);
-    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-        if (button->isEnabled()) {
-            button->click();
-        }
-    });
-}
-
-}  // namespace
-
-void buildSystemFileControls(MainViewController& controller, QWidget* window) {
+void buildSystemFileControls(MainViewController& controller) {
     controller.buttonOpenSystem = described(
         new QPushButton(QStringLiteral("&Open…")), QStringLiteral("Open system"),
         QStringLiteral("Open a system file (.quorlith) instead of initialising (Ctrl+O)."));
@@ -51,8 +34,6 @@ void buildSystemFileControls(MainViewController& controller, QWidget* window) {
                      &C::buttonSaveSystemClicked);
     QObject::connect(controller.buttonSavePicture, &QPushButton::clicked, &controller,
                      &C::buttonSavePictureClicked);
-    pressOnKeys(window, controller.buttonOpenSystem, QKeySequence(Qt::CTRL | Qt::Key_O));
-    pressOnKeys(window, controller.buttonSaveSystem, QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
 }  // namespace quorlith::window

@@ -22,7 +22,7 @@ using namespace quorlith;
 /// The page's one system and what the interface hands out, kept until replaced.
 struct Session {
     std::unique_ptr<LatticeModel> model = std::make_unique<LatticeModel>();
-    int64_t sweepsAtOpen = 0;
+    int64_t sweeps = 0;  // since the system was opened, with or without the trails
     std::string message;
     std::string text;
     std::string name;
@@ -65,7 +65,7 @@ EMSCRIPTEN_KEEPALIVE int quorlith_open(const char* text, unsigned seed) {
         s.message = read.reason;
         return 0;
     }
-    s.sweepsAtOpen = s.model->getSweepCount();
+    s.sweeps = 0;
     s.message = read.warning;
     return 1;
 }
@@ -78,20 +78,20 @@ EMSCRIPTEN_KEEPALIVE int quorlith_sweep(int count, int history) {
     if (!hasSystem() || count <= 0) {
         return 0;
     }
-    LatticeModel& model = *session().model;
+    Session& s = session();
     for (int k = 0; k < count; ++k) {
         if (history != 0) {
-            model.sweepOnce();
+            s.model->sweepOnce();
         } else {
-            model.sweepOnceWithoutHistory();
+            s.model->sweepOnceWithoutHistory();
         }
     }
+    s.sweeps += count;
     return count;
 }
 
 EMSCRIPTEN_KEEPALIVE double quorlith_sweep_count() {
-    const Session& s = session();
-    return static_cast<double>(s.model->getSweepCount() - s.sweepsAtOpen);
+    return static_cast<double>(session().sweeps);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* quorlith_system_text() {
@@ -169,6 +169,10 @@ EMSCRIPTEN_KEEPALIVE double quorlith_type_color(int t, int component) {
         default:
             return 0.0;
     }
+}
+
+EMSCRIPTEN_KEEPALIVE double quorlith_type_alpha(int t) {
+    return t >= 0 && t < quorlith_type_count() ? session().model->getPixelAlpha(t) : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorlith_census(int t) {

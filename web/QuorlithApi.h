@@ -37,6 +37,8 @@ int quorlith_type_count();
 const char* quorlith_type_name(int t);
 /// Red (0), green (1) or blue (2) of type t, 0..1.
 double quorlith_type_color(int t, int component);
+/// The opacity of type t, 0..1.
+double quorlith_type_alpha(int t);
 /// Sites holding type t now.
 int quorlith_census(int t);
 

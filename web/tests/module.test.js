@@ -1,0 +1,88 @@
+// The WebAssembly module against the native batch runner: the same system file and the same
+// picture after the same sweeps, for every example and two seeds.
+"use strict";
+
+const assert = require("node:assert/strict");
+const { test } = require("node:test");
+const { examples, exampleText, loadSystem, runBatch, readPng, rgbOf } = require("./support");
+
+const SWEEPS = 400;
+const SEEDS = [10, 987654321];
+const SCALE = 3;
+
+test("every example gives quorlith-batch's file and picture after the same sweeps", async (t) => {
+  const system = await loadSystem();
+  for (const example of examples) {
+    for (const seed of SEEDS) {
+      assert.equal(system.open(exampleText(example), seed), "", `${example} opens`);
+      assert.equal(system.sweep(SWEEPS, true), SWEEPS);
+      const expected = runBatch(t, example, { sweeps: SWEEPS, seed, scale: SCALE });
+      const where = `${example}, seed ${seed}`;
+      // A plain equality, not assert.equal's diff of two 200 KB texts.
+      assert.ok(system.systemText() === expected.text, `${where}: the system file differs`);
+      const picture = system.picture(SCALE);
+      const png = readPng(expected.png);
+      assert.deepEqual([picture.width, picture.height], [png.width, png.height], where);
+      assert.ok(rgbOf(picture.rgba).equals(png.rgb), `${where}: the picture differs`);
+    }
+  }
+});
+
+test("sweeps without the trails draw the same lattice as sweeps with them", async (t) => {
+  const system = await loadSystem();
+  const example = "lattice-gas-phase-separation";
+  system.open(exampleText(example), 77);
+  system.sweep(150, false);
+  assert.equal(system.sweepCount(), 150);
+  assert.ok(system.systemText() === runBatch(t, example, { sweeps: 150, seed: 77 }).text);
+});
+
+test("a setting by name does what --set does, and a bad name changes nothing", async (t) => {
+  const system = await loadSystem();
+  const example = "forest-fire";
+  system.open(exampleText(example), 10);
+  const before = system.systemText();
+  assert.match(system.set("No such rule", 1), /No such rule/);
+  assert.ok(system.systemText() === before, "a refused setting changed the system");
+  assert.equal(system.set("Lightning", 0.01), "");
+  assert.equal(system.set("Tree", -0.5), "");
+  system.sweep(200, true);
+  const expected = runBatch(t, example, { sweeps: 200, seed: 10, sets: ["Lightning=0.01", "Tree=-0.5"] });
+  assert.ok(system.systemText() === expected.text, "differs from --set");
+});
+
+test("a malformed text is refused with the reader's message and the system stays", async () => {
+  const system = await loadSystem();
+  system.open(exampleText("forest-fire"), 10);
+  system.sweep(20, true);
+  const before = system.systemText();
+  const cases = [
+    { text: "", message: /./ },
+    { text: "3\n3\n1\n0\n0\n0\n0\n0\n0\n0\n0\n7\n", message: /^line 12: site \(2, 2\): 7 is outside 0..0$/ },
+    { text: "2\nx\n", message: /line 2/ },
+  ];
+  for (const { text, message } of cases) {
+    assert.match(system.open(text, 10), message, JSON.stringify(text));
+    assert.ok(system.systemText() === before, "a refused text changed the system");
+    assert.equal(system.sweepCount(), 20);
+  }
+  assert.match(system.open(exampleText("forest-fire"), 0), /seed/);
+});
+
+test("a paint stroke writes the paint type on every site it passes", async () => {
+  const system = await loadSystem();
+  system.open(exampleText("forest-fire"), 10);
+  const fire = system.types().findIndex((type) => type.name === "Fire");
+  assert.ok(system.setPaintType(fire));
+  assert.ok(!system.setPaintType(system.types().length), "a type beyond the system is refused");
+  const before = system.census()[fire];
+  // A view of 256 x 256 points: two points a site. A stroke along row j = 64 from i = 0 to 127.
+  system.strokeBegin(256, 256, 0.5, 129);
+  system.strokeMove(255.5, 129);
+  system.strokeEnd();
+  const lines = system.systemText().split("\n");
+  for (let i = 0; i < 128; ++i) {
+    assert.equal(Number(lines[3 + i * 128 + 64]), fire, `site (${i}, 64)`);
+  }
+  assert.ok(system.census()[fire] >= before + 100, "the stroke painted the row");
+});

@@ -32,6 +32,7 @@
 
 #include "engine/f_LMlattice.h"
 #include "model/CellLine.h"
+#include "model/Observables.h"
 #include "model/PostSweepPause.h"
 #include "model/Precondition.h"
 #include "model/SiteCensus.h"
@@ -79,6 +80,9 @@ public:
     /// Counts the sites of each pixel type under one hold of the lock, so that a census taken
     /// while the simulation runs sees the lattice between two sweeps. Any UI caller.
     SiteCensus takeSiteCensus() const;
+    /// The census, the mean energy per site and the unlike-pair density (Observables.h) from one
+    /// pass over the lattice under one hold of the lock. Any UI caller.
+    Observables takeObservables() const;
     /// Ends the run loop, cutting its pause short, and waits until its thread has returned; then
     /// calls `build` with the model's lock held throughout, so that no sweep ever sees a system
     /// half built. Redraw requests made inside `build` are dropped and one follows at the end.

@@ -203,6 +203,15 @@ public:
     /// changed since a moment). Any thread.
     int64_t getPaintedSiteCount() const { return paintedSites_.load(std::memory_order_relaxed); }
 
+    // ---- The random source the model draws from (UI thread) ----
+
+    /// The whole state of the source that the model's sweeps, fills and new colours draw from,
+    /// taken between two sweeps, for an exact continuation.
+    Ran0::State randomSourceState() const;
+    /// Makes that source continue from `state`; false, and nothing changed, for a state that no
+    /// source can be in (Ran0::restore).
+    [[nodiscard]] bool restoreRandomSource(const Ran0::State& state);
+
     // ---- History (UI thread) ----
 
     double getMobileHistory(int t, int i, int j) const;
@@ -400,6 +409,8 @@ private:
     void appendToLists(int r, int end);
     void removeFromLists(int r, int end);
     ModelArrays engineArrays();
+    /// The source of every random draw of this model; the caller holds mutex_.
+    static Ran0& randomSource() { return fRan0Source(); }
     /// One sweep of the lattice alone; the caller holds mutex_. Stops early when `stoppable`.
     void sweepLattice(bool stoppable);
     /// sweepLattice and the history update, counted in getSweepCount; the caller holds mutex_.

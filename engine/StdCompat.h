@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
 #endif
@@ -70,7 +70,7 @@ using std::to_chars;
 #if !defined(__cpp_lib_to_chars)
 // Doubles through the C library, whose printf and strtod here (musl) always use a full stop and
 // round exactly, as std::to_chars and std::from_chars do. Only the forms std::from_chars takes
-// (no leading white space or '+', no hexadecimal) reach strtod.
+// (no leading white space or '+', no "0x" of the caller's) reach strtod.
 
 /// value in fixed notation with `precision` decimals, as printf's "%.*f".
 inline std::to_chars_result to_chars(char* first, char* last, double value,
@@ -78,23 +78,59 @@ inline std::to_chars_result to_chars(char* first, char* last, double value,
     if (format != std::chars_format::fixed || precision < 0) {
         return {last, std::errc::invalid_argument};
     }
-    const int room = static_cast<int>(last - first);
     // snprintf writes a terminating NUL that to_chars does not: format into a buffer one larger.
     char buffer[400];
     const int length = std::snprintf(buffer, sizeof buffer, "%.*f", precision, value);
-    if (length < 0 || length >= static_cast<int>(sizeof buffer) || length > room) {
+    if (length < 0 || length >= static_cast<int>(sizeof buffer) || length > last - first) {
         return {last, std::errc::value_too_large};
     }
     std::memcpy(first, buffer, static_cast<size_t>(length));
     return {first + length, std::errc()};
 }
 
-/// A real in std::chars_format::general: [-]digits[.digits][(e|E)[+-]digits], or inf, infinity,
-/// nan, any case.
-inline std::from_chars_result from_chars(const char* first, const char* last, double& value) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+/// value in hexadecimal, exact, as printf's "%a" without its "0x".
+inline std::to_chars_result to_chars(char* first, char* last, double value,
+                                     std::chars_format format) {
+    if (format != std::chars_format::hex) {
+        return {last, std::errc::invalid_argument};
+    }
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%a", value);
+    if (length < 0 || length >= static_cast<int>(sizeof buffer)) {
+        return {last, std::errc::value_too_large};
+    }
+    std::string_view text(buffer, static_cast<size_t>(length));
+    const bool negative = text.starts_with('-');
+    std::string_view magnitude = text.substr(negative ? 1 : 0);
+    if (magnitude.starts_with("0x")) {
+        magnitude.remove_prefix(2);
+    }
+    const size_t size = (negative ? 1 : 0) + magnitude.size();
+    if (size > static_cast<size_t>(last - first)) {
+        return {last, std::errc::value_too_large};
+    }
+    if (negative) {
+        *first = '-';
+    }
+    std::memcpy(first + (negative ? 1 : 0), magnitude.data(), magnitude.size());
+    return {first + size, std::errc()};
+}
+
+/// A real as std::from_chars reads one: [-]digits[.digits][(e|E)[+-]digits] (general) or
+/// [-]hexdigits[.hexdigits][(p|P)[+-]digits] (hex, without "0x"), or inf, infinity, nan in any
+/// case.
+inline std::from_chars_result from_chars(const char* first, const char* last, double& value,
+                                         std::chars_format format = std::chars_format::general) {
+    const bool hex = format == std::chars_format::hex;
+    if (!hex && format != std::chars_format::general) {
+        return {first, std::errc::invalid_argument};
+    }
+    const auto isDigit = [hex](char c) {
+        return (c >= '0' && c <= '9') || (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'));
+    };
     const char* p = first;
-    if (p < last && *p == '-') {
+    const bool negative = p < last && *p == '-';
+    if (negative) {
         ++p;
     }
     const char* const body = p;
@@ -110,7 +146,8 @@ inline std::from_chars_result from_chars(const char* first, const char* last, do
         }
         return true;
     };
-    if (startsWithWord("infinity") || startsWithWord("inf") || startsWithWord("nan")) {
+    const bool word = startsWithWord("inf") || startsWithWord("nan");
+    if (word) {
         p += startsWithWord("infinity") ? 8 : 3;
     } else {
         while (p < last && isDigit(*p)) {
@@ -126,32 +163,29 @@ inline std::from_chars_result from_chars(const char* first, const char* last, do
         if (p - body == 0 || (p - body == 1 && integerEnd == body)) {
             return {first, std::errc::invalid_argument};
         }
-        if (p < last && (*p == 'e' || *p == 'E')) {
+        const char exponent = hex ? 'p' : 'e';
+        if (p < last && (*p | 0x20) == exponent) {
             const char* q = p + 1;
             if (q < last && (*q == '-' || *q == '+')) {
                 ++q;
             }
-            if (q < last && isDigit(*q)) {
-                while (q < last && isDigit(*q)) {
+            if (q < last && *q >= '0' && *q <= '9') {
+                while (q < last && *q >= '0' && *q <= '9') {
                     ++q;
                 }
                 p = q;
             }
         }
     }
-    // The literal, NUL-terminated for strtod: long mantissas are legal, so no fixed buffer.
-    std::string_view literal(first, static_cast<size_t>(p - first));
-    char small[128];
-    std::unique_ptr<char[]> large;
-    char* text = small;
-    if (literal.size() >= sizeof small) {
-        large = std::make_unique<char[]>(literal.size() + 1);
-        text = large.get();
+    // The literal, NUL-terminated for strtod (with the "0x" it wants for hexadecimal): long
+    // mantissas are legal, so no fixed buffer.
+    std::string literal(negative ? "-" : "");
+    if (hex && !word) {
+        literal += "0x";
     }
-    std::memcpy(text, literal.data(), literal.size());
-    text[literal.size()] = '\0';
+    literal.append(body, static_cast<size_t>(p - body));
     errno = 0;
-    const double parsed = std::strtod(text, nullptr);
+    const double parsed = std::strtod(literal.c_str(), nullptr);
     // As std::from_chars: a result beyond the doubles or lost to zero is out of range and leaves
     // `value` alone; a subnormal result is a value.
     if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0)) {

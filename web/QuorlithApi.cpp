@@ -182,6 +182,14 @@ EMSCRIPTEN_KEEPALIVE int quorlith_census(int t) {
     return static_cast<int>(session().model->takeSiteCensus().count[t]);
 }
 
+EMSCRIPTEN_KEEPALIVE double quorlith_energy() {
+    return hasSystem() ? session().model->takeObservables().energy : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE double quorlith_unlike() {
+    return hasSystem() ? session().model->takeObservables().unlike : 0.0;
+}
+
 EMSCRIPTEN_KEEPALIVE int quorlith_set(const char* name, double value) {
     Session& s = session();
     if (!hasSystem()) {

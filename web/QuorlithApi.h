@@ -42,6 +42,11 @@ double quorlith_type_alpha(int t);
 /// Sites holding type t now.
 int quorlith_census(int t);
 
+/// The mean energy per site (in units of kT) and the fraction of unlike neighbour pairs, as
+/// LatticeModel::takeObservables measures them; 0 without a system.
+double quorlith_energy();
+double quorlith_unlike();
+
 /// Sets NAME to VALUE as quorlith-batch --set NAME=VALUE does: a rule's parameter or a pixel
 /// type's field, named as the window names them. Returns 1 when set; else 0 and a message.
 int quorlith_set(const char* name, double value);

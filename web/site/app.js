@@ -158,6 +158,8 @@ function drawDensities() {
   $("density-values").textContent = chosen
     .map((t, series) => `${types[t]?.name ?? "?"}: ${(100 * last[series]).toFixed(1)}%`)
     .join(", ");
+  const { energy, unlike } = system.observables();
+  $("observables").textContent = `Energy ${energy.toFixed(4)} kT a site, unlike pairs ${(100 * unlike).toFixed(1)}%`;
 }
 
 function frame(now) {

@@ -73,6 +73,11 @@ class QuorlithSystem {
     return counts;
   }
 
+  /// The mean energy per site (kT) and the fraction of unlike neighbour pairs.
+  observables() {
+    return { energy: this.m._quorlith_energy(), unlike: this.m._quorlith_unlike() };
+  }
+
   /// Sets a rule's parameter or a type's field by name; "" on success, else why not.
   set(name, value) {
     return this.withText(name, (pointer) => this.m._quorlith_set(pointer, value)) ? "" : this.message();

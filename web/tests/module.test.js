@@ -86,3 +86,28 @@ test("a paint stroke writes the paint type on every site it passes", async () =>
   }
   assert.ok(system.census()[fire] >= before + 100, "the stroke painted the row");
 });
+
+test("the observables are the lattice's energy per site and unlike-pair fraction", async () => {
+  const system = await loadSystem();
+  // Ising: J = -0.38 between like spins and +0.38 between unlike ones, no field.
+  system.open(exampleText("ising-ferromagnet-near-critical"), 10);
+  for (const sweeps of [0, 50]) {
+    system.sweep(sweeps, false);
+    const lines = system.systemText().split("\n");
+    const side = 128;
+    const site = (i, j) => Number(lines[3 + ((i + side) % side) * side + ((j + side) % side)]);
+    let unlike = 0;
+    for (let i = 0; i < side; ++i) {
+      for (let j = 0; j < side; ++j) {
+        for (const [di, dj] of [[1, 0], [0, 1], [1, 1], [1, -1]]) {
+          unlike += site(i, j) !== site(i + di, j + dj) ? 1 : 0;
+        }
+      }
+    }
+    const bonds = 4 * side * side;
+    const expectedEnergy = (0.38 * unlike - 0.38 * (bonds - unlike)) / (side * side);
+    const { energy, unlike: fraction } = system.observables();
+    assert.equal(fraction, unlike / bonds, `unlike pairs after ${sweeps} sweeps`);
+    assert.ok(Math.abs(energy - expectedEnergy) < 1e-9, `energy ${energy}, expected ${expectedEnergy}`);
+  }
+});

@@ -76,9 +76,10 @@ time {
 echo "== web: the page's module under Node, the page in headless Chromium"
 time {
     QUORLITH_BUILD_JOBS=$jobs ./scripts/build-web.sh
+    NODE_PATH=${NODE_PATH:-/usr/share/nodejs} \
+        cmake --build build-web --target quorlith_stdcompat_check --parallel "$jobs"
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
-    QUORLITH_BATCH="$PWD/build/batch/quorlith-batch" QUORLITH_SITE="$PWD/build-web/site" \
-        npm --prefix web test
+    QUORLITH_NATIVE_BUILD="$PWD/build" QUORLITH_WEB_BUILD="$PWD/build-web" npm --prefix web test
 }
 
 # The window tests again on a high-DPI screen, two device pixels a point. The window's minimum

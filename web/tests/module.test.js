@@ -3,8 +3,10 @@
 "use strict";
 
 const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const path = require("node:path");
 const { test } = require("node:test");
-const { examples, exampleText, loadSystem, runBatch, readPng, rgbOf } = require("./support");
+const { nativeBuild, webBuild, examples, exampleText, loadSystem, runBatch, readPng, rgbOf } = require("./support");
 
 const SWEEPS = 400;
 const SEEDS = [10, 987654321];
@@ -110,4 +112,14 @@ test("the observables are the lattice's energy per site and unlike-pair fraction
     assert.equal(fraction, unlike / bonds, `unlike pairs after ${sweeps} sweeps`);
     assert.ok(Math.abs(energy - expectedEnergy) < 1e-9, `energy ${energy}, expected ${expectedEnergy}`);
   }
+});
+
+test("the standard library stand-ins convert as the native library does", () => {
+  const native = execFileSync(path.join(nativeBuild, "tests/quorlith_stdcompat_check"), { encoding: "utf8" });
+  const web = execFileSync(process.execPath, ["--no-experimental-fetch", path.join(webBuild, "web/quorlith_stdcompat_check.js")], {
+    encoding: "utf8",
+  });
+  assert.ok(native.split("\n").length > 60, "the check printed its table");
+  assert.doesNotMatch(native + web, /DIFFERENT/);
+  assert.equal(web, native);
 });

@@ -10,9 +10,11 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 
 const root = path.resolve(__dirname, "../..");
-/// The folder scripts/build-web.sh makes, and the batch runner of a native build.
-const site = path.resolve(process.env.QUORLITH_SITE ?? path.join(root, "build-web/site"));
-const batch = path.resolve(process.env.QUORLITH_BATCH ?? path.join(root, "build/batch/quorlith-batch"));
+/// The native build (its batch runner), the web build and the site scripts/build-web.sh makes.
+const nativeBuild = path.resolve(process.env.QUORLITH_NATIVE_BUILD ?? path.join(root, "build"));
+const webBuild = path.resolve(process.env.QUORLITH_WEB_BUILD ?? path.join(root, "build-web"));
+const site = path.join(webBuild, "site");
+const batch = path.join(nativeBuild, "batch/quorlith-batch");
 const examplesDir = path.join(root, "examples");
 const examples = fs
   .readdirSync(examplesDir)
@@ -125,4 +127,4 @@ function rgbOf(rgba) {
   return rgb;
 }
 
-module.exports = { root, site, batch, examples, exampleText, loadSystem, scratch, runBatch, readPng, rgbOf };
+module.exports = { root, nativeBuild, webBuild, site, batch, examples, exampleText, loadSystem, scratch, runBatch, readPng, rgbOf };

@@ -15,7 +15,10 @@ const MAX_FILE_BYTES = 64 * 1024 * 1024; // as the desktop reader
 // Sweeps per animation frame for each position of the speed control; the last sweeps for as
 // long as a frame leaves room.
 const SPEEDS = [1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4, 8, 16, 32, Infinity];
-const FULL_SPEED_BUDGET_MS = 11; // of a 16.7 ms frame, leaving the rest for the picture
+// At full speed, sweeping stops this long before a 60 Hz frame is due, leaving the picture and
+// the browser's own work their time: the picture's last cost plus a margin.
+const FRAME_MS = 1000 / 60;
+const FRAME_MARGIN_MS = 3;
 const DENSITY_SAMPLES = 300;
 
 const $ = (id) => document.getElementById(id);
@@ -31,6 +34,7 @@ let pictureScale = 1;
 let densities = [];
 let rateMark = { time: 0, sweeps: 0 };
 let painting = false;
+let drawMs = 0; // how long the last picture took
 
 function say(text, fault = false) {
   status.textContent = text;
@@ -114,6 +118,7 @@ async function openFile(file) {
 }
 
 function draw() {
+  const start = performance.now();
   const picture = system.picture(pictureScale);
   if (!picture) {
     return;
@@ -125,6 +130,7 @@ function draw() {
   latticeContext.putImageData(new ImageData(picture.rgba, picture.width, picture.height), 0, 0);
   lattice.dataset.sweeps = String(system.sweepCount());
   drawDensities();
+  drawMs = performance.now() - start;
 }
 
 function drawDensities() {
@@ -170,9 +176,10 @@ function frame(now) {
   if (perFrame === Infinity) {
     // Chunks small enough to stop near the budget, large enough that the clock costs nothing.
     const start = performance.now();
-    while (performance.now() - start < FULL_SPEED_BUDGET_MS) {
+    const budget = Math.max(1, FRAME_MS - FRAME_MARGIN_MS - drawMs);
+    do {
       system.sweep(2, true);
-    }
+    } while (performance.now() - start < budget);
   } else {
     sweepCarry += perFrame;
     const count = Math.floor(sweepCarry);

@@ -123,3 +123,39 @@ test("the standard library stand-ins convert as the native library does", () => 
   assert.doesNotMatch(native + web, /DIFFERENT/);
   assert.equal(web, native);
 });
+
+/// Ten types, type t > 0 with a field that makes the flip 0 -> t weigh exp(-field), one of the
+/// inputs at which glibc's exp on processors with FMA and without it differ by one unit in the
+/// last place (found by evaluating both on every 10-decimal field m / 10000 up to 20).
+function systemOnDifferingExps() {
+  const fields = ["0.0466", "0.0520", "0.4033", "0.4204", "0.6000", "0.8742", "0.9881", "1.0439", "1.1233"];
+  const side = 128;
+  const lines = [side, side, 10];
+  let state = 12345;
+  for (let k = 0; k < side * side; ++k) {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    lines.push(state % 10);
+  }
+  ["0", ...fields].forEach((field, t) => {
+    lines.push(`Type ${t}`, 0, -1, (t / 10).toFixed(10), "0.5000000000", (1 - t / 10).toFixed(10), "0.5000000000", "1.0000000000", `${field}000000`);
+  });
+  lines.push(fields.length);
+  fields.forEach((_, k) => lines.push(`Flip ${k + 1}`, 0, 0, 1, 0, k + 1, "1.0000000000", 0, 0));
+  return lines.join("\n") + "\n";
+}
+
+test("glibc's exp with and without FMA and the module's give the same bytes", async (t) => {
+  const withoutFma = { GLIBC_TUNABLES: "glibc.cpu.hwcaps=-AVX2,-FMA" };
+  const system = await loadSystem();
+  const cases = [
+    ...examples.map((example) => ({ name: example, input: example, text: exampleText(example), sweeps: 400 })),
+    { name: "flips on differing exps", input: { text: systemOnDifferingExps() }, text: systemOnDifferingExps(), sweeps: 2000 },
+  ];
+  for (const { name, input, text, sweeps } of cases) {
+    const withFma = runBatch(t, input, { sweeps, seed: 10 }).text;
+    assert.ok(runBatch(t, input, { sweeps, seed: 10, env: withoutFma }).text === withFma, `${name}: glibc's two exps differ`);
+    assert.equal(system.open(text, 10), "", name);
+    system.sweep(sweeps, false);
+    assert.ok(system.systemText() === withFma, `${name}: the module differs`);
+  }
+});

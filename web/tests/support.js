@@ -49,18 +49,24 @@ function scratch(t) {
 
 /// quorlith-batch's outputs for `example` after `sweeps` sweeps with `seed`: {text, png} (png a
 /// Buffer when `scale` is given).
-function runBatch(t, example, { sweeps, seed, scale, sets = [] }) {
+/// `example` is an example's name or {text} of a system; `env` is added to the environment.
+function runBatch(t, example, { sweeps, seed, scale, sets = [], env = {} }) {
   const dir = scratch(t);
   const out = path.join(dir, "out.quorlith");
   const png = path.join(dir, "out.png");
-  const args = [path.join(examplesDir, `${example}.quorlith`), "--sweeps", String(sweeps), "--seed", String(seed), "--out", out, "--quiet"];
+  let input = path.join(examplesDir, `${example}.quorlith`);
+  if (typeof example === "object") {
+    input = path.join(dir, "in.quorlith");
+    fs.writeFileSync(input, example.text);
+  }
+  const args = [input, "--sweeps", String(sweeps), "--seed", String(seed), "--out", out, "--quiet"];
   for (const set of sets) {
     args.push("--set", set);
   }
   if (scale) {
     args.push("--png", png, "--scale", String(scale));
   }
-  execFileSync(batch, args, { stdio: ["ignore", "ignore", "pipe"] });
+  execFileSync(batch, args, { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ...env } });
   return { text: fs.readFileSync(out, "utf8"), png: scale ? fs.readFileSync(png) : null };
 }
 

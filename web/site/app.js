@@ -35,6 +35,7 @@ let densities = [];
 let rateMark = { time: 0, sweeps: 0 };
 let painting = false;
 let drawMs = 0; // how long the last picture took
+let opened = null; // {text, name, exampleId} of the current system, to open it with a new seed
 
 function say(text, fault = false) {
   status.textContent = text;
@@ -80,6 +81,7 @@ function openText(text, name, exampleId) {
     return false;
   }
   stop();
+  opened = { text, name, exampleId };
   systemName = name.replace(/\.quorlith$/, "");
   pictureScale = Math.max(1, Math.min(8, Math.floor(512 / Math.max(system.iMax(), system.jMax()))));
   densities = [];
@@ -250,12 +252,10 @@ function download(blob, name) {
 function wireControls() {
   $("example").replaceChildren(...EXAMPLES.map((e) => new Option(e.title, e.id)));
   $("example").addEventListener("change", () => openExample($("example").value));
+  // A new seed starts the current system afresh from its file.
   $("seed").addEventListener("change", () => {
-    const exampleId = new URLSearchParams(location.search).get("example");
-    if (exampleId) {
-      openExample(exampleId);
-    } else {
-      updateAddress(null);
+    if (opened) {
+      openText(opened.text, opened.name, opened.exampleId);
     }
   });
   $("file").addEventListener("change", () => {

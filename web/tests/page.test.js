@@ -171,13 +171,21 @@ test("the address names the example and seed, and Space runs and stops", async (
   assert.equal(await page.$eval("#seed", (s) => s.value), "77");
   await page.select("#example", "lattice-gas-phase-separation");
   await page.waitForFunction(() => location.search === "?example=lattice-gas-phase-separation&seed=77");
-
   await page.focus("#lattice");
   await page.keyboard.press("Space");
   await page.waitForFunction(() => Number(document.getElementById("lattice").dataset.sweeps) > 0);
   assert.equal(await page.$eval("#stop", (b) => b.disabled), false, "Space did not run");
   await page.keyboard.press("Space");
   assert.equal(await page.$eval("#run", (b) => b.disabled), false, "Space did not stop");
+
+  // A new seed opens the system afresh from its file, with that seed.
+  assert.ok((await sweepsShown(page)) > 0);
+  await page.$eval("#seed", (input) => {
+    input.value = "5";
+    input.dispatchEvent(new Event("change"));
+  });
+  await page.waitForFunction(() => location.search === "?example=lattice-gas-phase-separation&seed=5");
+  assert.equal(await sweepsShown(page), 0, "the system was not opened afresh");
 });
 
 test("every control has a name for screen readers", async (t) => {

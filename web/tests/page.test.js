@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { after, before, test } = require("node:test");
-const { exampleText, loadSystem, runBatch, scratch, site } = require("./support");
+const { exampleText, loadSystem, readPng, runBatch, scratch, site } = require("./support");
 const { launchBrowser, serveFolder } = require("./browser");
 
 let server;
@@ -125,7 +125,17 @@ test("a stroke by mouse or by touch shows the paint type under it", async (t) =>
   }
 });
 
-test("Save downloads the bytes quorlith-batch writes after the same sweeps", async (t) => {
+/// Waits until the browser has finished downloading `file` (it writes under another name and
+/// renames the file when complete).
+async function downloaded(file) {
+  for (let k = 0; k < 100 && !fs.existsSync(file); ++k) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.ok(fs.existsSync(file), `${path.basename(file)} was not downloaded`);
+  return fs.readFileSync(file);
+}
+
+test("Save and Save picture download quorlith-batch's file and picture after the same sweeps", async (t) => {
   const page = await openPage(t, "?example=cyclic-dominance-rock-paper-scissors&seed=4242");
   const downloads = scratch(t);
   const session = await page.createCDPSession();
@@ -134,15 +144,16 @@ test("Save downloads the bytes quorlith-batch writes after the same sweeps", asy
   await page.waitForFunction(() => Number(document.getElementById("lattice").dataset.sweeps) >= 30);
   await page.click("#stop");
   const sweeps = await sweepsShown(page);
+  // The page draws a 128-site lattice at 4 pixels a site.
+  const expected = runBatch(t, "cyclic-dominance-rock-paper-scissors", { sweeps, seed: 4242, scale: 4 });
   await page.click("#save");
-  const file = path.join(downloads, "cyclic-dominance-rock-paper-scissors.quorlith");
-  const expected = runBatch(t, "cyclic-dominance-rock-paper-scissors", { sweeps, seed: 4242 }).text;
-  // The download is written under another name and renamed when complete.
-  for (let k = 0; k < 100 && !fs.existsSync(file); ++k) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.ok(fs.existsSync(file), "nothing was downloaded");
-  assert.ok(fs.readFileSync(file, "utf8") === expected, `the download differs from quorlith-batch after ${sweeps} sweeps`);
+  const text = await downloaded(path.join(downloads, "cyclic-dominance-rock-paper-scissors.quorlith"));
+  assert.ok(text.toString("utf8") === expected.text, `the file differs from quorlith-batch's after ${sweeps} sweeps`);
+  await page.click("#save-picture");
+  const picture = readPng(await downloaded(path.join(downloads, "cyclic-dominance-rock-paper-scissors.png")));
+  const png = readPng(expected.png);
+  assert.deepEqual([picture.width, picture.height], [png.width, png.height]);
+  assert.ok(picture.rgb.equals(png.rgb), "the picture differs from quorlith-batch's --png");
 });
 
 test("a malformed file shows the reader's message and the page goes on", async (t) => {

@@ -8,11 +8,12 @@ set -euo pipefail
 
 purpose=${1:-run}
 
-# Building and running the window and the batch runner.
+# Building and running the window and the batch runner (JSON run records, man pages at install).
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libpng-dev
+  libpng-dev nlohmann-json3-dev
+  help2man
 )
 # The web page: emscripten compiles the core to WebAssembly (it brings Node.js), python3 serves
 # the page, and the page's tests drive Debian's Chromium.

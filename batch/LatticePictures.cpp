@@ -35,10 +35,10 @@ bool isFrameName(const std::string& name) {
 
 // ---- PictureWriter ----
 
-PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, bool fast) {
+PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, PngCompression compression) {
     composeCells(snapshot, cells_);
     drawLatticeImage(cells_, scale_, view_, image_);
-    return encodePng(image_, fast);
+    return encodePng(image_, compression);
 }
 
 // ---- FrameSequence ----
@@ -207,7 +207,7 @@ std::string TrailRecorder::flush() {
 }
 
 PngBytes TrailRecorder::png(bool fast) {
-    return pictures_.png(trails_, fast);
+    return pictures_.png(trails_, fast ? kFramePng : kPicturePng);
 }
 
 void TrailRecorder::work() {
@@ -248,8 +248,7 @@ std::string TrailRecorder::record(const Sweep& sweep) {
     if (frames_ == nullptr || !frames_->due(sweep.sweep)) {
         return {};
     }
-    // Frames are many and read once by an encoder: fast compression.
-    return frames_->write(pictures_.png(trails_, true), sweep.sweep);
+    return frames_->write(pictures_.png(trails_, kFramePng), sweep.sweep);
 }
 
 }  // namespace quorlith::batch

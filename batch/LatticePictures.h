@@ -28,8 +28,8 @@ public:
     /// scale: MinImageScale..MaxImageScale.
     explicit PictureWriter(int scale) : scale_(scale) {}
 
-    /// The picture of a snapshot as a PNG file; `fast` for frames (see encodePng).
-    PngBytes png(const LatticeSnapshot& snapshot, bool fast);
+    /// The picture of a snapshot as a PNG file.
+    PngBytes png(const LatticeSnapshot& snapshot, PngCompression compression);
 
 private:
     int scale_;

@@ -223,14 +223,17 @@ void FrameEncoders::work(int scale) {
 }
 
 int frameEncodersForThisMachine() {
-    constexpr int kBesideTheRun = 2;  // the sweeps and the trails' thread
     constexpr int kMostEncoders = 3;
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (::sched_getaffinity(0, sizeof cores, &cores) != 0) {
         return 0;
     }
-    return std::clamp(CPU_COUNT(&cores) - kBesideTheRun, 0, kMostEncoders);
+    // One core sweeps. On one more, an encoder would only share it with the trails' thread;
+    // beyond that the trails' thread, which only updates the history and composes, shares a core
+    // with an encoder.
+    const int count = CPU_COUNT(&cores);
+    return count <= 2 ? 0 : std::min(count - 1, kMostEncoders);
 }
 
 // ---- TrailRecorder ----

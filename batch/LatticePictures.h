@@ -126,8 +126,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
-/// How many frame encoders to run beside the sweeps and the trails' thread: one for every
-/// further core this process may run on, at most 3 (each holds a picture and its file).
+/// How many frame encoders to run beside the sweeps and the trails' thread: none on one or two
+/// cores (of those this process may run on), else one a core beside the sweeps' own, at most 3
+/// (each holds a picture and its file).
 int frameEncodersForThisMachine();
 
 /// The mobile history of a batch run and the pictures drawn from it, on a thread of its own.

@@ -5,7 +5,8 @@
 // The cost is BM_Block/*/frames over BM_Block/*/plain, minus 1; the budget is 5%.
 // BM_Block/*/model_history sweeps with the model's own history update instead, for comparison:
 // what the trails would cost on the sweeping thread. BM_Frame is one frame's whole work, which
-// the recorder's thread does beside the sweeps, and BM_FrameStep its parts: composing the cells,
+// the recorder's thread does beside the sweeps; BM_FrameStream is frames back to back with 0 to 3
+// frame encoders beside it, and BM_FrameStep a frame's parts: composing the cells,
 // drawing the image, encoding it at each zlib level and filter (bytes: the file's size), and
 // writing the file.
 
@@ -119,13 +120,43 @@ void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
     }
     ScratchFolder folder;
     const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1);
-    quorlith::batch::TrailRecorder trails(*model, &sequence, 1);
+    quorlith::batch::TrailRecorder trails(*model, &sequence, 1, 0);
     for (auto _ : state) {
         if (!trails.afterSweep(*model, 1).empty() || !trails.flush().empty()) {
             state.SkipWithError("a frame failed");
             return;
         }
     }
+}
+
+/// Frames back to back, 16 a round and waited for, at `scale` with `encoders` frame encoders:
+/// what the pool adds where there are cores for it.
+void BM_FrameStream(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+    constexpr int kRound = 16;
+    auto model = std::make_unique<quorlith::LatticeModel>();
+    build(*model, kSide);
+    for (int k = 0; k < 20; ++k) {
+        model->sweepOnce();
+    }
+    ScratchFolder folder;
+    const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1LL << 40);
+    quorlith::batch::TrailRecorder trails(*model, &sequence, static_cast<int>(state.range(0)),
+                                          static_cast<int>(state.range(1)));
+    long long sweep = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kRound; ++k) {
+            if (!trails.afterSweep(*model, ++sweep).empty()) {
+                state.SkipWithError("a frame failed");
+                return;
+            }
+        }
+        if (!trails.flush().empty()) {
+            state.SkipWithError("a frame failed");
+            return;
+        }
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kRound, benchmark::Counter::kIsRate);
 }
 
 /// A frame of a system after 20 sweeps with its history, at each stage of its making.
@@ -218,6 +249,12 @@ const bool kRegistered = [] {
                 ->UseRealTime();
         }
         benchmark::RegisterBenchmark(("BM_Frame/" + system.name).c_str(), BM_Frame, system.build)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_FrameStream/" + system.name).c_str(), BM_FrameStream,
+                                     system.build)
+            ->ArgNames({"scale", "encoders"})
+            ->ArgsProduct({{1, 8}, {0, 1, 2, 3}})
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         const std::string step = "BM_FrameStep/" + system.name;

@@ -11,11 +11,11 @@ purpose=${1:-run}
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libpng-dev
+  zlib1g-dev
 )
 # The tests, the benchmarks, the format check and the virtual display the window tests use.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   parallel python3-matplotlib clang-format
   xvfb xauth xdotool imagemagick locales
 )

@@ -52,6 +52,51 @@ Ran0& Ran0::operator=(const Ran0& other) {
     return *this;
 }
 
+Ran0::State Ran0::state() const {
+    assert(!streamOpen_ && "Ran0: state read while a stream of it exists");
+    State state;
+    state.seed = seed_;
+    state.setUp = isSetUp_;
+    rand_.copyRecent(state.recent);
+    if (isSetUp_) {
+        for (int k = 0; k < kTableSize; ++k) {
+            state.table[k] = table_[k + 1].value;
+        }
+        state.selected = static_cast<int>(selected_ - table_);
+    }
+    return state;
+}
+
+bool Ran0::restore(const State& state) {
+    assert(!streamOpen_ && "Ran0: restored while a stream of it exists");
+    constexpr uint32_t kMostRaw = 0x7fffffffU;
+    bool valid = state.seed >= kMinSeed && state.seed <= kMaxSeed;
+    if (state.setUp) {
+        valid = valid && state.selected >= 1 && state.selected <= kTableSize;
+        for (const uint32_t value : state.table) {
+            valid = valid && value <= kMostRaw;
+        }
+    }
+    if (!valid) {
+        return false;
+    }
+    seed_ = state.seed;
+    isSetUp_ = state.setUp;
+    if (!isSetUp_) {
+        rand_ = GlibcRand();
+        selected_ = nullptr;
+        return true;
+    }
+    rand_.resume(state.recent);
+    // Each entry's link follows from its value, as every draw sets it.
+    for (int k = 1; k <= kTableSize; ++k) {
+        table_[k].value = state.table[k - 1];
+        table_[k].next = entryFor(table_, table_[k].value);
+    }
+    selected_ = table_ + state.selected;
+    return true;
+}
+
 void Ran0::setUp() {
     isSetUp_ = true;
     rand_ = GlibcRand(seed_);

@@ -107,11 +107,29 @@ public:
     static constexpr unsigned kMaxSeed = 2147483646;
     static constexpr int kTableSize = 97;
 
+    /// Everything that decides the source's future draws, in plain numbers, so that a run can
+    /// be continued exactly in another process.
+    struct State {
+        unsigned seed = kSeed;
+        bool setUp = false;               ///< false: the rest is unused (a fresh source)
+        uint32_t table[kTableSize] = {};  ///< the values waiting in entries 1..97
+        int selected = 1;                 ///< the entry the next draw comes from, 1..97
+        uint32_t recent[GlibcRand::kHistory] =
+            {};  ///< the raw generator's last values, oldest first
+    };
+
     Ran0() = default;
     /// A source whose raw generator is seeded with `seed` (kMinSeed..kMaxSeed) instead of kSeed.
     explicit Ran0(unsigned seed) : seed_(seed) {}
     Ran0(const Ran0& other) : RawDraws(other) { *this = other; }
     Ran0& operator=(const Ran0& other);
+
+    /// The source's state now. Not while a stream of it exists.
+    State state() const;
+    /// Continues from `state`; false (and nothing changed) for a state no source can be in: a
+    /// seed outside kMinSeed..kMaxSeed, an entry outside 1..97, a value above 2^31 - 1. Not while
+    /// a stream of it exists.
+    bool restore(const State& state);
 
     /// Draws straight from the source need no room made for them (see Stream::reserve).
     void reserve(int /*draws*/) {}

@@ -542,8 +542,18 @@ ModelArrays LatticeModel::engineArrays() {
 }
 
 void LatticeModel::sweepLattice(bool stoppable) {
-    fModelSweep(engineArrays(), varImax, varJmax, fRan0Source(), *scratch_,
+    fModelSweep(engineArrays(), varImax, varJmax, randomSource(), *scratch_,
                 stoppable ? &varMyState : nullptr, ModelStateRunning);
+}
+
+Ran0::State LatticeModel::randomSourceState() const {
+    const UiLock hold(*this);
+    return randomSource().state();
+}
+
+bool LatticeModel::restoreRandomSource(const Ran0::State& state) {
+    const UiLock hold(*this);
+    return randomSource().restore(state);
 }
 
 void LatticeModel::sweepAndUpdateHistory(bool stoppable) {

@@ -32,6 +32,7 @@
 
 #include "engine/f_LMlattice.h"
 #include "model/CellLine.h"
+#include "model/Observables.h"
 #include "model/PostSweepPause.h"
 #include "model/Precondition.h"
 #include "model/SiteCensus.h"
@@ -79,6 +80,9 @@ public:
     /// Counts the sites of each pixel type under one hold of the lock, so that a census taken
     /// while the simulation runs sees the lattice between two sweeps. Any UI caller.
     SiteCensus takeSiteCensus() const;
+    /// The census, the mean energy per site and the unlike-pair density (Observables.h) from one
+    /// pass over the lattice under one hold of the lock. Any UI caller.
+    Observables takeObservables() const;
     /// Ends the run loop, cutting its pause short, and waits until its thread has returned; then
     /// calls `build` with the model's lock held throughout, so that no sweep ever sees a system
     /// half built. Redraw requests made inside `build` are dropped and one follows at the end.
@@ -198,6 +202,15 @@ public:
     /// Sites painted since the model was made (with getSweepCount, whether the lattice has
     /// changed since a moment). Any thread.
     int64_t getPaintedSiteCount() const { return paintedSites_.load(std::memory_order_relaxed); }
+
+    // ---- The random source the model draws from (UI thread) ----
+
+    /// The whole state of the source that the model's sweeps, fills and new colours draw from,
+    /// taken between two sweeps, for an exact continuation.
+    Ran0::State randomSourceState() const;
+    /// Makes that source continue from `state`; false, and nothing changed, for a state that no
+    /// source can be in (Ran0::restore).
+    [[nodiscard]] bool restoreRandomSource(const Ran0::State& state);
 
     // ---- History (UI thread) ----
 
@@ -396,6 +409,8 @@ private:
     void appendToLists(int r, int end);
     void removeFromLists(int r, int end);
     ModelArrays engineArrays();
+    /// The source of every random draw of this model; the caller holds mutex_.
+    static Ran0& randomSource() { return fRan0Source(); }
     /// One sweep of the lattice alone; the caller holds mutex_. Stops early when `stoppable`.
     void sweepLattice(bool stoppable);
     /// sweepLattice and the history update, counted in getSweepCount; the caller holds mutex_.

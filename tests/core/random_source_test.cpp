@@ -161,6 +161,53 @@ TEST(Ran0Test, ACopyDrawsOnIndependently) {
     }
 }
 
+TEST(Ran0Test, AStateRestoredElsewhereDrawsOnExactly) {
+    // Taken fresh, after direct draws, and after a stream (which moves the generator's ring).
+    for (const int draws : {0, 1, 97, 5000}) {
+        SCOPED_TRACE(draws);
+        Ran0 original(12345);
+        for (int k = 0; k < draws; ++k) {
+            if (k % 2 == 0) {
+                original.next();
+            } else {
+                Ran0::Stream stream(original);
+                stream.reserve(1);
+                stream.nextRaw();
+            }
+        }
+        Ran0 restored(777);
+        restored.next();
+        ASSERT_TRUE(restored.restore(original.state()));
+        for (int k = 0; k < 3000; ++k) {
+            ASSERT_EQ(restored.next(), original.next()) << k;
+        }
+    }
+}
+
+TEST(Ran0Test, RefusesAStateNoSourceCanBeIn) {
+    Ran0 source;
+    source.next();
+    const Ran0::State good = source.state();
+    const Ran0 before = source;
+    const auto broken = [&good](auto change) {
+        Ran0::State state = good;
+        change(state);
+        return state;
+    };
+    const Ran0::State bad[] = {
+        broken([](Ran0::State& s) { s.selected = 0; }),
+        broken([](Ran0::State& s) { s.selected = 98; }),
+        broken([](Ran0::State& s) { s.table[40] = 0x80000000U; }),
+        broken([](Ran0::State& s) { s.seed = 0; }),
+        broken([](Ran0::State& s) { s.seed = Ran0::kMaxSeed + 1; }),
+    };
+    for (const Ran0::State& state : bad) {
+        EXPECT_FALSE(source.restore(state));
+    }
+    Ran0 copy = before;
+    EXPECT_EQ(source.next(), copy.next()) << "a refused state changes nothing";
+}
+
 TEST(Ran0Test, ProcessWideFunctionsShareOneSource) {
     const Ran0 saved = fRan0Source();
     Ran0 copy = saved;

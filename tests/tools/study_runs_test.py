@@ -138,6 +138,7 @@ class StudyRuns(unittest.TestCase):
         # Stopped while its first two runs are under way, past their first checkpoint.
         wait_until(lambda: len(rows_of(out)) == 2 and min(rows_of(out).values()) > 11,
                    "two runs are past their first checkpoint")
+        self.assertRegex(study("status", out).stdout, r"running  2: c=0\.3_seed=1 c=0\.3_seed=2\n")
         runner.send_signal(signal.SIGTERM)
         _, stderr = runner.communicate(timeout=60)
         self.assertEqual(runner.returncode, 128 + signal.SIGTERM, stderr)

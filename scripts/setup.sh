@@ -7,18 +7,21 @@ set -euo pipefail
 
 purpose=${1:-run}
 
-# Building and running the window and the batch runner (JSON run records, man pages at install).
+# Building and running the window, the batch runner (JSON run records, man pages at install)
+# and the study tool (Python 3; its plots need python3-matplotlib).
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   zlib1g-dev nlohmann-json3-dev
-  help2man
+  help2man python3
 )
-# The tests, the benchmarks, the format check and the virtual display the window tests use.
+# The tests, the benchmarks, the format check, the virtual display the window tests use, the
+# study tool's plots and the one-node Slurm cluster its cluster test starts.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  parallel python3-matplotlib clang-format
+  python3-matplotlib clang-format
   xvfb xauth xdotool imagemagick locales
+  slurmctld slurmd slurm-client munge
 )
 
 case "$purpose" in

@@ -5,6 +5,7 @@
 
 #include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
+#include "files/Sha256.h"
 #include "files/SystemFileParser.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
@@ -16,7 +17,7 @@ constexpr std::string_view kNoLines = "zAryOfLines count = 0";
 
 ReadOutcome refuse(std::string logged, std::string reason) {
     logLine(logged);
-    return ReadOutcome{false, std::move(logged), std::move(reason), {}};
+    return ReadOutcome{false, std::move(logged), std::move(reason), {}, {}};
 }
 
 ReadOutcome refuseUnreadable(std::string reason) {
@@ -144,7 +145,7 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
         return refuse("system file not opened: the calling thread holds the model's lock",
                       "the model is busy");
     }
-    ReadOutcome opened{true, {}, {}, ignoredTextWarning(parsed)};
+    ReadOutcome opened{true, {}, {}, ignoredTextWarning(parsed), {}};
     if (!opened.warning.empty()) {
         logLine(opened.warning);
     }
@@ -160,7 +161,11 @@ ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& mode
     if (!file.text) {
         return refuseUnreadable("missing, unreadable or not a regular file");
     }
-    return readSystemText(*file.text, model);
+    ReadOutcome outcome = readSystemText(*file.text, model);
+    if (outcome.opened) {
+        outcome.sha256 = sha256Hex(*file.text);
+    }
+    return outcome;
 }
 
 }  // namespace quorlith

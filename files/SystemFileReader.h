@@ -25,6 +25,8 @@ struct ReadOutcome {
         reason;  ///< the refusal for a person, e.g. "line 7: site (0, 3): 4 is outside 0..1"
     /// When opened: the one warning line logged about ignored text, empty when there was none.
     std::string warning;
+    /// openSystemFile only, when opened: the SHA-256 of the bytes it read, in hex.
+    std::string sha256;
 };
 
 /// Makes the system of `text` the model's current system in ModelStateReady, not running: a new
@@ -40,7 +42,8 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model);
 /// Reads the file at `path` as readSystemText does, after removing the temporary files that
 /// saves of `path` killed mid-write left beside it (removeStaleTemporaries); a missing or
 /// unreadable file (or one that is not a regular file) logs "zAryOfLines count = 0", a file larger
-/// than kMaxSystemFileBytes is refused before it is read, and both change nothing. UI thread,
+/// than kMaxSystemFileBytes is refused before it is read, and both change nothing. An opened file's
+/// outcome carries the SHA-256 of the bytes read. UI thread,
 /// holding no UiLock.
 ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model);
 

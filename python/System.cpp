@@ -49,8 +49,8 @@ void checkReadable(const std::filesystem::path& path) {
 
 }  // namespace
 
-System::System(std::unique_ptr<PythonModel> model, bool trails)
-    : model_(std::move(model)), trails_(trails) {
+System::System(std::unique_ptr<PythonModel> model, bool trails, RunSettings settings)
+    : model_(std::move(model)), trails_(trails), settings_(std::move(settings)) {
     const LatticeModel::UiLock hold(*model_);
     iMax_ = model_->getIMax();
     jMax_ = model_->getJMax();
@@ -71,15 +71,40 @@ std::unique_ptr<System> System::open(const std::filesystem::path& path,
         }
     }
     checkReadable(path);
+    RunSettings settings;
+    settings.seed = checkedSeed.value_or(Ran0::kSeed);
     auto model = std::make_unique<PythonModel>();
-    model->useOwnRandomSource(checkedSeed.value_or(Ran0::kSeed));
+    model->useOwnRandomSource(settings.seed);
     const ReadOutcome read = openSystemFile(path, *model);
     if (!read.opened) {
         throw FormatError("cannot open " + path.string() + ": " + read.reason, path,
                           faultLine(read.reason));
     }
     warning = read.warning;
-    return std::unique_ptr<System>(new System(std::move(model), trails));
+    return std::unique_ptr<System>(new System(std::move(model), trails, std::move(settings)));
+}
+
+std::unique_ptr<System> System::resume(const std::filesystem::path& path, bool trails) {
+    checkReadable(path);
+    auto model = std::make_unique<PythonModel>();
+    // Restored from the checkpoint's state below: the seed here only fills the file's lattice.
+    model->useOwnRandomSource();
+    ResumedRun resumed = resumeCheckpoint(path, *model);
+    if (!resumed.fault.empty()) {
+        throw FormatError("cannot resume " + path.string() + ": " + resumed.fault, path,
+                          faultLine(resumed.fault));
+    }
+    std::unique_ptr<System> system(new System(std::move(model), trails, resumed.settings));
+    system->sweeps_.store(resumed.sweepsDone);
+    return system;
+}
+
+void System::checkpoint(const std::filesystem::path& path) const {
+    const LatticeModel::UiLock hold(*model_);
+    const std::string fault = writeCheckpoint(path, *model_, sweeps(), settings_);
+    if (!fault.empty()) {
+        throw FileError("cannot write " + path.string() + ": " + fault, path, 0);
+    }
 }
 
 void System::set(const std::string& name, double value) {
@@ -87,14 +112,21 @@ void System::set(const std::string& name, double value) {
         // The runner's own reading refuses the value, and says so in its words.
         throw SettingError(batch::parseOverride(name + "=" + std::to_string(value)).fault);
     }
+    const LatticeModel::UiLock hold(*model_);
     const std::string fault = batch::applyOverrides(*model_, {{name, value}});
     if (!fault.empty()) {
         throw SettingError(fault);
     }
+    // The shortest text that reads back as the same double.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    settings_.settings.push_back(name + "=" + std::string(text, end));
 }
 
 void System::remake() {
+    const LatticeModel::UiLock hold(*model_);
     model_->initializeLatticeModel(-1, iMax_, jMax_);
+    settings_.remake = true;
 }
 
 void System::sweepOnce() {

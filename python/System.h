@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "files/Checkpoint.h"
 #include "model/LatticeModel.h"
+#include "model/Observables.h"
 
 namespace quorlith::python {
 
@@ -125,14 +127,27 @@ public:
     /// Writes the system file atomically; FileError, and nothing written, on failure.
     void save(const std::filesystem::path& path) const;
 
+    /// The census, energy and unlike-pair density, as a CSV row of quorlith-batch measures them.
+    Observables observables() const { return model_->takeObservables(); }
+
+    /// Writes a checkpoint as quorlith-batch --checkpoint does: the system file and its state,
+    /// the state of this system's own random source included. FileError on failure.
+    void checkpoint(const std::filesystem::path& path) const;
+    /// Continues the run of a checkpoint exactly, its random source included (FileError for a
+    /// missing file, FormatError for a refused one or a state that does not belong to it).
+    static std::unique_ptr<System> resume(const std::filesystem::path& path, bool trails);
+
 private:
-    System(std::unique_ptr<PythonModel> model, bool trails);
+    System(std::unique_ptr<PythonModel> model, bool trails, RunSettings settings);
 
     std::unique_ptr<PythonModel> model_;
     bool trails_;
     int iMax_;
     int jMax_;
     std::atomic<int64_t> sweeps_{0};
+    /// How the run was started: its seed, every set() as NAME=VALUE, whether it was remade.
+    /// Guarded by the model's lock.
+    RunSettings settings_;
 };
 
 }  // namespace quorlith::python

@@ -254,6 +254,39 @@ Each System draws from a random source of its own, so systems sweep side by side
              "Writes the system file (lattice, pixel types, rules) in one step; an existing "
              "file is replaced only once the whole text is written. OSError on failure, and "
              "nothing is written.")
+        .def(
+            "counts",
+            [](const System& s) {
+                const SiteCensus census = s.observables().census;
+                return py::array_t<int64_t>(census.numTypes, census.count);
+            },
+            "The number of sites of each pixel type, an int64 array in type order.")
+        .def(
+            "fractions",
+            [](const System& s) {
+                const SiteCensus census = s.observables().census;
+                py::array_t<double> fractions(census.numTypes);
+                for (int t = 0; t < census.numTypes; ++t) {
+                    fractions.mutable_at(t) = census.fraction(t);
+                }
+                return fractions;
+            },
+            "The fraction of sites of each pixel type, a float64 array in type order: the "
+            "type columns of quorlith-batch's CSV.")
+        .def(
+            "energy", [](const System& s) { return s.observables().energy; },
+            "The mean energy per site: half the interaction energy with each of the eight "
+            "neighbours plus the field of the site's type (each bond counted once over the "
+            "lattice), in the units of the interaction constants (kT); the CSV's energy.")
+        .def(
+            "unlike", [](const System& s) { return s.observables().unlike; },
+            "The fraction of neighbour pairs (eight neighbours, each pair once) whose sites "
+            "hold different types: the interface density, the CSV's unlike.")
+        .def("checkpoint", &System::checkpoint, "path"_a,
+             "Writes a checkpoint: the system file `path`, which opens as any other, and "
+             "`path`.state beside it with what an exact continuation needs (sweeps made, "
+             "settings, exact reals, the random source's state). quorlith.resume and "
+             "quorlith-batch --resume continue it bit for bit.")
         .def("__repr__", [](const System& s) {
             return "<quorlith.System " + std::to_string(s.iMax()) + " x " +
                    std::to_string(s.jMax()) + " sites, " + std::to_string(s.types().size()) +
@@ -268,4 +301,9 @@ Each System draws from a random source of its own, so systems sweep side by side
           "pictures). Raises OSError for a file that cannot be read, FileFormatError (with "
           ".line) for one that is refused, ValueError for a bad seed; warns about text the "
           "reader ignored.");
+    m.def("resume", &System::resume, "path"_a, "trails"_a = true,
+          "Opens a checkpoint written by System.checkpoint or quorlith-batch --checkpoint and "
+          "continues its run exactly: the same lattices and results as a run made without a "
+          "break (the trails restart from the lattice). Raises OSError for a missing file and "
+          "FileFormatError for a refused one or a state that does not belong to it.");
 }

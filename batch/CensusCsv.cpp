@@ -31,20 +31,24 @@ std::string censusHeader(const LatticeModel& model) {
         line += ',';
         line += csvField(model.getPixelName(t));
     }
-    return line;
+    return line + ",energy,unlike";
 }
 
 std::string censusRow(long long sweep, const LatticeModel& model) {
-    const SiteCensus census = model.takeSiteCensus();
+    const Observables observed = model.takeObservables();
     std::string line = std::to_string(sweep);
-    for (int t = 0; t < census.numTypes; ++t) {
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, census.fraction(t),
-                                       std::chars_format::fixed, 6)
-                             .ptr;
+    const auto append = [&line](double value) {
+        char buffer[340];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6).ptr;
         line += ',';
         line.append(buffer, end);
+    };
+    for (int t = 0; t < observed.census.numTypes; ++t) {
+        append(observed.census.fraction(t));
     }
+    append(observed.energy);
+    append(observed.unlike);
     return line;
 }
 

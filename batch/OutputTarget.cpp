@@ -80,6 +80,12 @@ extern "C" void removeTemporariesAndDie(int signal) {
     std::raise(signal);  // delivered with the default action once this handler returns
 }
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void noteStopSignal(int signal) {
+    stopSignal = signal;
+}
+
 /// Arms `path` for removal; false when every slot is taken. Fatal signals held by the caller.
 bool removeOnFatalSignal(const std::filesystem::path& path) {
     const std::string text = path.string();
@@ -185,7 +191,7 @@ std::string OutputTarget::commit() {
     return fault;
 }
 
-void installFatalSignalHandlers() {
+void installFatalSignalHandlers(StopSignals stop) {
     for (const int signal : kFatalSignals) {
         struct sigaction inherited {};
         ::sigaction(signal, nullptr, &inherited);
@@ -193,11 +199,20 @@ void installFatalSignalHandlers() {
             continue;  // ignored by whoever started the run, as nohup does: stays so
         }
         struct sigaction action {};
-        action.sa_handler = removeTemporariesAndDie;
-        action.sa_mask = fatalSignals();  // one removal at a time
+        if (stop == StopSignals::AfterSweep && signal != SIGPIPE) {
+            action.sa_handler = noteStopSignal;
+            action.sa_flags = SA_RESTART;  // a write under way goes on
+        } else {
+            action.sa_handler = removeTemporariesAndDie;
+            action.sa_mask = fatalSignals();  // one removal at a time
+        }
         ::sigaction(signal, &action, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int pendingStopSignal() {
+    return stopSignal;
 }
 
 std::unique_ptr<AtomicFileReplacement> startGuardedReplacement(const std::filesystem::path& target,

@@ -51,12 +51,20 @@ private:
     std::string fault_;
 };
 
-/// Before the first file is made, on the main thread: SIGINT, SIGTERM, SIGHUP and SIGPIPE from
-/// now on remove the temporary files made through startGuardedReplacement, then end the process
-/// as they would have. A signal that the caller set to be ignored (nohup) stays ignored. SIGXFSZ
-/// is ignored, so that a write past the file-size limit fails (EFBIG) and is reported as any
-/// failed write.
-void installFatalSignalHandlers();
+/// How SIGINT, SIGTERM and SIGHUP end a run: at once as fatal signals, or by asking it to stop
+/// after its current sweep (pendingStopSignal), so that it can save its state first.
+enum class StopSignals { Fatal, AfterSweep };
+
+/// Before the first file is made, on the main thread: SIGPIPE, and SIGINT, SIGTERM and SIGHUP
+/// when `stop` is Fatal, from now on remove the temporary files made through
+/// startGuardedReplacement, then end the process as they would have; with AfterSweep those three
+/// only note themselves for pendingStopSignal. A signal that the caller set to be ignored (nohup)
+/// stays ignored. SIGXFSZ is ignored, so that a write past the file-size limit fails (EFBIG) and
+/// is reported as any failed write.
+void installFatalSignalHandlers(StopSignals stop = StopSignals::Fatal);
+
+/// The number of the last stop signal received under StopSignals::AfterSweep, or 0. Main thread.
+int pendingStopSignal();
 
 /// A replacement of `target` whose temporary file is removed on a fatal signal from the moment
 /// it exists: the handler waits for a file being created on another thread, and no file is

@@ -7,11 +7,12 @@ set -euo pipefail
 
 purpose=${1:-run}
 
-# Building and running the window and the batch runner.
+# Building and running the window and the batch runner (JSON run records, man pages at install).
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libpng-dev
+  libpng-dev nlohmann-json3-dev
+  help2man
 )
 # The tests, the benchmarks, the format check and the virtual display the window tests use.
 test_packages=(

@@ -101,7 +101,9 @@ TEST_F(BatchRunner, KeepsAnInheritedIgnoreOfHangupAndFinishesTheRun) {
     SpawnedBatch batch(
         {kIsing, "--sweeps", "1500", "--every", "300", "--out", (dir_ / "out.quorlith").string()},
         dir_ / "stderr", Launch{{SIGHUP}, {}, {}});
-    EXPECT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down"));
+    EXPECT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down,energy,unlike"));
+    ASSERT_EQ(batch.readLine(kPatience).value_or("").rfind("0,", 0), 0u)
+        << "the row before sweep 1";
     ASSERT_TRUE(batch.readLine(kPatience).has_value()) << "no row while the run goes on";
     const int status = batch.interrupt(SIGHUP);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -175,7 +177,8 @@ TEST_F(BatchRunner, AReaderThatGoesAwayEndsTheRunAndReplacesNothing) {
         SpawnedBatch batch({kIsing, "--sweeps", "1000000000", "--every", "100", "--out",
                             (dir_ / "out.quorlith").string(), "--png", (dir_ / "out.png").string()},
                            dir_ / "stderr", launch);
-        ASSERT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down"));
+        ASSERT_EQ(batch.readLine(kPatience),
+                  std::optional<std::string>("sweep,Up,Down,energy,unlike"));
         batch.closeOutput();
         const int status = batch.wait();
         if (ignored) {
@@ -195,7 +198,9 @@ TEST_F(BatchRunner, ARunKilledDuringItsSweepsLeavesNoFileBesideItsTargets) {
     SpawnedBatch batch({kIsing, "--sweeps", "1000000000", "--every", "300", "--out",
                         (dir_ / "out.quorlith").string(), "--png", (dir_ / "out.png").string()},
                        dir_ / "stderr");
-    ASSERT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down"));
+    ASSERT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down,energy,unlike"));
+    ASSERT_EQ(batch.readLine(kPatience).value_or("").rfind("0,", 0), 0u)
+        << "the row before sweep 1";
     ASSERT_TRUE(batch.readLine(kPatience).has_value()) << "no row while the run goes on";
     const int status = batch.interrupt(SIGKILL);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
@@ -244,7 +249,10 @@ TEST_F(BatchRunner, TwoRunsOnOneNewFramesFolderOneWritesTheOtherIsRefused) {
                                          "--frame-every",
                                          "100"};
     SpawnedBatch running(first, dir_ / "a.err");
-    ASSERT_EQ(running.readLine(kPatience), std::optional<std::string>("sweep,Up,Down"));
+    ASSERT_EQ(running.readLine(kPatience),
+              std::optional<std::string>("sweep,Up,Down,energy,unlike"));
+    ASSERT_EQ(running.readLine(kPatience).value_or("").rfind("0,", 0), 0u)
+        << "the row before sweep 1";
     ASSERT_TRUE(running.readLine(kPatience).has_value()) << "no row while the run goes on";
     const BatchRun second = run(quoted(kIsing) + " --sweeps 1500 --seed 4 --out " +
                                 path("b.quorlith") + " --frames " + path("movie"));

@@ -415,7 +415,7 @@ TEST_F(PictureRunner, FramesAreNumberedFromTheStartAndEachIsTheLatticeAfterItsSw
         run(path("in.quorlith") + " --sweeps 25 --seed 8 --out " + path("out.quorlith") +
             " --frames " + path("movie/frames") + " --frame-every 10 --scale 2 --every 5");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << "CSV goes on beside frames";
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7) << "CSV goes on beside frames";
     const std::vector<std::string> frames = {"frame-000000.png", "frame-000001.png",
                                              "frame-000002.png"};
     std::vector<std::string> listed;
@@ -504,13 +504,13 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     const std::string ising =
         (std::filesystem::path(QUORLITH_EXAMPLES_DIR) / "ising-ferromagnet-near-critical.quorlith")
             .string();
-    const std::string sweeps = "2000";
+    const std::string sweeps = "20000";
     int status = -1;
     const std::string screen = runOnTerminal(
-        {ising, "--sweeps", sweeps, "--every", "400", "--out", (dir_ / "t.quorlith").string()},
+        {ising, "--sweeps", sweeps, "--every", "4000", "--out", (dir_ / "t.quorlith").string()},
         status);
     ASSERT_EQ(status, 0) << screen;
-    const std::regex progress(R"(sweep \d+ of 2000, \d+ sweeps/s, [0-9.]+ s left)");
+    const std::regex progress(R"(sweep \d+ of 20000, \d+ sweeps/s, [0-9.]+ s left)");
     EXPECT_TRUE(std::regex_search(screen, progress)) << screen;
     // Each CSV line stands whole at the start of a line once the progress line is cleared.
     std::string plain;
@@ -535,11 +535,12 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
             rows.push_back(text);
         }
     }
-    ASSERT_EQ(rows.size(), 6u) << plain;
-    EXPECT_EQ(rows[0], "sweep,Up,Down");
+    ASSERT_EQ(rows.size(), 7u) << plain;
+    EXPECT_EQ(rows[0], "sweep,Up,Down,energy,unlike");
     for (size_t k = 1; k < rows.size(); ++k) {
-        EXPECT_TRUE(std::regex_match(
-            rows[k], std::regex(std::to_string(400 * k) + R"(,\d\.\d{6},\d\.\d{6})")))
+        EXPECT_TRUE(
+            std::regex_match(rows[k], std::regex(std::to_string(4000 * (k - 1)) +
+                                                 R"((,\d\.\d{6}){2},-?\d+\.\d{6},\d\.\d{6})")))
             << rows[k];
     }
     EXPECT_EQ(plain.substr(plain.rfind('|')).find("sweeps/s"), std::string::npos)

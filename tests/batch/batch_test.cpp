@@ -40,7 +40,10 @@ TEST_F(BatchRunner, PrintsEachCsvLineAtOnceAndAnInterruptLeavesNothingBehind) {
         SpawnedBatch batch({ising.string(), "--sweeps", "1000000000", "--every", "300", "--out",
                             (dir_ / "out.quorlith").string()},
                            dir_ / "stderr");
-        EXPECT_EQ(batch.readLine(kPatience), std::optional<std::string>("sweep,Up,Down"));
+        EXPECT_EQ(batch.readLine(kPatience),
+                  std::optional<std::string>("sweep,Up,Down,energy,unlike"));
+        EXPECT_EQ(batch.readLine(kPatience).value_or("").rfind("0,", 0), 0u)
+            << "the row before the first sweep";
         const std::optional<std::string> row = batch.readLine(kPatience);
         ASSERT_TRUE(row.has_value()) << "no row while the run goes on";
         EXPECT_EQ(row->rfind("300,", 0), 0u) << *row;
@@ -196,17 +199,20 @@ TEST_F(BatchRunner, PrintsTheFractionOfEachTypeAfterEveryKthSweep) {
         header += ',';
         header += result->getPixelName(t);
     }
-    ASSERT_EQ(rows.size(), 3u) << r.out;
+    header += ",energy,unlike";
+    // Before the first sweep, after every third, and after the last.
+    ASSERT_EQ(rows.size(), 5u) << r.out;
     EXPECT_EQ(rows[0], header);
-    EXPECT_EQ(rows[1].substr(0, 2), "3,");
-    EXPECT_EQ(rows[2].substr(0, 2), "6,");
+    EXPECT_EQ(rows[1].substr(0, 2), "0,");
+    EXPECT_EQ(rows[2].substr(0, 2), "3,");
+    EXPECT_EQ(rows[3].substr(0, 2), "6,");
+    EXPECT_EQ(rows[4].substr(0, 2), "7,");
 
-    // The last row is sweep 6; one more sweep gives the output file. Rerun with 6 sweeps and
-    // check the row against the lattice written then.
+    // Rerun with 6 sweeps and check the row of sweep 6 against the lattice written then.
     const BatchRun six =
         run(path("in.quorlith") + " --sweeps 6 --every 6 --out " + path("six.quorlith"));
     ASSERT_EQ(six.status, 0);
-    EXPECT_EQ(splitLines(six.out).at(1), rows[2]);
+    EXPECT_EQ(splitLines(six.out).at(2), rows[3]);
     auto atSix = heapModel();
     ASSERT_TRUE(openSystemFile(dir_ / "six.quorlith", *atSix).opened);
     std::vector<int> counts(n);
@@ -215,7 +221,7 @@ TEST_F(BatchRunner, PrintsTheFractionOfEachTypeAfterEveryKthSweep) {
             ++counts[atSix->getSiteValue(i, j)];
         }
     }
-    std::istringstream row(rows[2]);
+    std::istringstream row(rows[3]);
     std::string cell;
     std::getline(row, cell, ',');
     double total = 0.0;
@@ -245,7 +251,7 @@ TEST_F(BatchRunner, QuotesNamesInTheCsvHeader) {
     const BatchRun r =
         run(path("named.quorlith") + " --sweeps 1 --every 1 --out " + path("o.quorlith"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(splitLines(r.out).at(0), "sweep,plain,\"a,b\",\"say \"\"hi\"\"\"");
+    EXPECT_EQ(splitLines(r.out).at(0), "sweep,plain,\"a,b\",\"say \"\"hi\"\"\",energy,unlike");
 }
 
 TEST_F(BatchRunner, RefusesBadArgumentsWithOneMessage) {

@@ -26,7 +26,7 @@ expected="c=0.3_seed=1.csv c=0.3_seed=1.quorlith c=0.3_seed=2.csv c=0.3_seed=2.q
 [[ $(cd "$scratch/p" && ls -A | tr '\n' ' ') == "$expected " ]] ||
     fail "parallel runs: $(ls -A "$scratch/p" | tr '\n' ' ')"
 for f in "$scratch"/p/*.csv; do
-    [[ $(head -1 "$f") == "sweep,Up,Down" && $(wc -l <"$f") == 3 ]] || fail "$f: $(cat "$f")"
+    [[ $(head -1 "$f") == "sweep,Up,Down,energy,unlike" && $(wc -l <"$f") == 4 ]] || fail "$f: $(cat "$f")"
 done
 cmp -s "$scratch/p/c=0.3_seed=1.csv" "$scratch/p/c=0.3_seed=2.csv" && fail "two seeds, one run"
 cmp -s "$scratch/p/c=0.3_seed=1.quorlith" "$scratch/p/c=0.5_seed=1.quorlith" &&

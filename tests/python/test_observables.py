@@ -49,8 +49,8 @@ def test_the_observables_equal_a_computation_over_the_lattice(example):
     assert system.unlike() == unlike
 
 
-def test_the_fractions_equal_the_csv_rows(example):
-    rows = run_batch(example, "--sweeps", 20, "--every", 10, "--seed", 4, "--out", "/dev/null")
+def test_the_observables_equal_the_csv_rows(example):
+    rows = run_batch(example, "--sweeps", 25, "--every", 10, "--seed", 4, "--out", "/dev/null")
     header, *lines = rows.strip().split("\n")
     system = quorlith.open(example, seed=4, trails=False)
     names = header.split(",")
@@ -60,6 +60,8 @@ def test_the_fractions_equal_the_csv_rows(example):
         system.sweep(sweep - system.sweeps)
         for t, fraction in zip(system.types, system.fractions()):
             assert f"{fraction:.6f}" == values[t.name], (sweep, t.name)
+        assert f"{system.energy():.6f}" == values["energy"], sweep
+        assert f"{system.unlike():.6f}" == values["unlike"], sweep
 
 
 @pytest.mark.parametrize("trails", [True, False])
@@ -85,6 +87,11 @@ def test_resume_continues_bit_for_bit(example, trails, tmp_path):
     assert (tmp_path / "resumed.quorlith").read_bytes() == (
         tmp_path / "unbroken.quorlith").read_bytes()
     assert resumed.energy() == unbroken.energy()
+    # The batch runner continues the same checkpoint to the same bytes.
+    run_batch("--resume", tmp_path / "ck.quorlith", "--sweeps", 40, "--out",
+              tmp_path / "batch.quorlith")
+    assert (tmp_path / "batch.quorlith").read_bytes() == (
+        tmp_path / "unbroken.quorlith").read_bytes()
 
 
 def test_a_checkpoint_with_a_state_of_another_system_is_refused(tmp_path):

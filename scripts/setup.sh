@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what Quorlith needs for one purpose:
 #   setup.sh        (or: setup.sh run)  build and run the application and the batch runner
-#   setup.sh test   build and run every test (includes what "run" needs)
+#   setup.sh python build the Python module, its tests and examples (includes what "run" needs)
+#   setup.sh test   build and run every test (includes what "run" and "python" need)
 # Safe to run again: it installs only what is missing and does nothing when all is there.
 set -euo pipefail
 
@@ -14,6 +15,12 @@ run_packages=(
   libpng-dev nlohmann-json3-dev
   help2man
 )
+# The Python module (pybind11, NumPy), its tests (pytest, PNGs read by Pillow) and the figures of
+# its examples (matplotlib).
+python_packages=(
+  pybind11-dev python3-dev python3-numpy
+  python3-pytest python3-pil python3-matplotlib
+)
 # The tests, the benchmarks, the format check and the virtual display the window tests use.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,9 +30,10 @@ test_packages=(
 
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  python) packages=("${run_packages[@]}" "${python_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${python_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: setup.sh [run|test]" >&2
+    echo "usage: setup.sh [run|python|test]" >&2
     exit 2
     ;;
 esac

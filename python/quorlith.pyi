@@ -2,9 +2,8 @@
 lattice as a NumPy array, measure it, draw it and save it, with the same results as
 quorlith-batch, bit for bit."""
 
-import enum
 import os
-from typing import Optional, Tuple, Union
+from typing import ClassVar, Optional, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -18,11 +17,19 @@ class FileFormatError(ValueError):
     """The first line at fault, 0 for the file as a whole."""
     filename: str
 
-class RuleKind(enum.IntEnum):
-    IrreversibleFlip = 0
-    ReversibleFlip = 1
-    Swap = 2
-    Interaction = 3
+class RuleKind:
+    """The four kinds of rule."""
+
+    IrreversibleFlip: ClassVar[RuleKind]
+    ReversibleFlip: ClassVar[RuleKind]
+    Swap: ClassVar[RuleKind]
+    Interaction: ClassVar[RuleKind]
+    def __init__(self, value: int) -> None: ...
+    def __int__(self) -> int: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
 
 class PixelType:
     """A pixel type's properties as read at one moment (change a field with System.set)."""
@@ -105,7 +112,21 @@ class System:
         """The (height, width, 4) RGBA picture, as quorlith-batch --png --scale draws it."""
     def save(self, path: _Path) -> None:
         """Writes the system file in one step; OSError, and nothing written, on failure."""
+    def counts(self) -> numpy.typing.NDArray[numpy.int64]:
+        """The number of sites of each pixel type, in type order."""
+    def fractions(self) -> numpy.typing.NDArray[numpy.float64]:
+        """The fraction of sites of each pixel type: the type columns of the batch CSV."""
+    def energy(self) -> float:
+        """The mean energy per site, in the units of the interaction constants (kT)."""
+    def unlike(self) -> float:
+        """The fraction of neighbour pairs whose sites hold different types."""
+    def checkpoint(self, path: _Path) -> None:
+        """Writes the system file `path` and `path`.state, for an exact continuation."""
 
 def open(path: _Path, seed: Optional[int] = None, trails: bool = True) -> System:
     """Opens a system file as quorlith-batch opens it, its random source seeded with `seed`.
     OSError for a file that cannot be read, FileFormatError for a refused one."""
+
+def resume(path: _Path, trails: bool = True) -> System:
+    """Continues the run of a checkpoint exactly. OSError for a missing file,
+    FileFormatError for a refused one or a state that does not belong to it."""

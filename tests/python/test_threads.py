@@ -14,7 +14,7 @@ import quorlith
 from conftest import EXAMPLES
 
 ISING = EXAMPLES / "ising-ferromagnet-near-critical.quorlith"
-SWEEPS = 150
+SWEEPS = 1000
 
 
 def swept(seed, sweeps=SWEEPS):
@@ -23,7 +23,7 @@ def swept(seed, sweeps=SWEEPS):
     return system
 
 
-def test_two_systems_in_two_threads_run_as_each_would_alone():
+def test_two_systems_in_two_threads_run_as_each_would_alone(capsys):
     start = time.perf_counter()
     alone = [swept(1), swept(2)]
     one_after_another = time.perf_counter() - start
@@ -39,9 +39,10 @@ def test_two_systems_in_two_threads_run_as_each_would_alone():
 
     for system, reference in zip(systems, alone):
         np.testing.assert_array_equal(system.lattice, reference.lattice)
-    # Reported, not asserted: the time depends on the machine's load.
-    print(f"\ntwo systems x {SWEEPS} sweeps: one after another {one_after_another:.3f} s, "
-          f"in two threads {side_by_side:.3f} s")
+    # Reported, not asserted: the time depends on the machine's load and cores.
+    with capsys.disabled():
+        print(f"\ntwo systems x {SWEEPS} sweeps: one after another {one_after_another:.3f} s, "
+              f"in two threads {side_by_side:.3f} s")
 
 
 def test_one_system_swept_and_read_from_two_threads_stays_whole():

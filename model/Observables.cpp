@@ -5,14 +5,62 @@
 namespace quorlith {
 namespace {
 
-/// A row with one wrapped site on each side: entry 0 is site jMax-1, entries 1..jMax the row,
-/// entry jMax+1 site 0, so the inner loop needs no wrap.
-void copyPadded(const int row[], int jMax, int padded[]) {
-    padded[0] = row[jMax - 1];
+/// A row of site types as bytes, with one wrapped site on each side: entry 0 is site jMax-1,
+/// entries 1..jMax the row, entry jMax+1 site 0, so the inner loops need no wrap.
+using PaddedRow = uint8_t[MaxLatticeSide + 2];
+
+void copyPadded(const int row[], int jMax, PaddedRow padded) {
+    padded[0] = static_cast<uint8_t>(row[jMax - 1]);
     for (int j = 0; j < jMax; ++j) {
-        padded[j + 1] = row[j];
+        padded[j + 1] = static_cast<uint8_t>(row[j]);
     }
-    padded[jMax + 1] = row[0];
+    padded[jMax + 1] = static_cast<uint8_t>(row[0]);
+}
+
+/// With few types, every pair of types is counted by comparing a row of pair codes with it,
+/// which vectorises; with more, a histogram over the codes does fewer operations.
+constexpr int kFewTypes = 4;
+constexpr int kCodeStride = 16;  // pair code: type of the site x 16 + type of the other
+constexpr int kCodes = MaxPixelTypes * kCodeStride;
+
+// The four bonds of each site: (i, j+1), (i+1, j), (i+1, j+1), (i+1, j-1).
+constexpr int kDirections = 4;
+/// Pair counts by code, one table per bond direction: with the histogram, consecutive sites of
+/// one domain hit the same entry, and four tables keep the four increments of a site out of
+/// each other's way. The sum of the four is the count.
+using PairTables = uint32_t[kDirections][kCodes];
+
+/// Adds the pairs of one row, in its four bond directions, to `tables`.
+void countRowPairs(const PaddedRow here, const PaddedRow next, int jMax, int numTypes,
+                   PairTables tables) {
+    uint8_t codes[kDirections][MaxLatticeSide];
+    for (int j = 0; j < jMax; ++j) {
+        const auto base = static_cast<uint8_t>(here[j + 1] * kCodeStride);
+        codes[0][j] = static_cast<uint8_t>(base + here[j + 2]);
+        codes[1][j] = static_cast<uint8_t>(base + next[j + 1]);
+        codes[2][j] = static_cast<uint8_t>(base + next[j + 2]);
+        codes[3][j] = static_cast<uint8_t>(base + next[j]);
+    }
+    if (numTypes > kFewTypes) {
+        for (int j = 0; j < jMax; ++j) {
+            for (int d = 0; d < kDirections; ++d) {
+                ++tables[d][codes[d][j]];
+            }
+        }
+        return;
+    }
+    for (int t = 0; t < numTypes; ++t) {
+        for (int u = 0; u < numTypes; ++u) {
+            const auto code = static_cast<uint8_t>(t * kCodeStride + u);
+            uint32_t matches = 0;
+            for (int d = 0; d < kDirections; ++d) {
+                for (int j = 0; j < jMax; ++j) {
+                    matches += codes[d][j] == code;
+                }
+            }
+            tables[0][t * kCodeStride + u] += matches;
+        }
+    }
 }
 
 }  // namespace
@@ -22,35 +70,27 @@ PairCensus countSitesAndPairs(const int lattice[][MaxLatticeSide], int iMax, int
     PairCensus census;
     census.sites.numTypes = numTypes;
     census.sites.sites = static_cast<int64_t>(iMax) * jMax;
-    // One table per bond direction: consecutive sites of one domain hit the same entry, and
-    // four tables keep the four increments of a site out of each other's way. A row adds at
-    // most MaxLatticeSide to an entry, so 32 bits hold a whole lattice.
-    constexpr int kCells = MaxPixelTypes * MaxPixelTypes;
-    uint32_t along[kCells] = {}, across[kCells] = {}, rising[kCells] = {}, falling[kCells] = {};
-    uint32_t sites[MaxPixelTypes] = {};
-    int here[MaxLatticeSide + 2];
-    int next[MaxLatticeSide + 2];
-    copyPadded(lattice[0], jMax, next);
+    // A lattice adds at most 4 x 65536 to an entry: 32 bits hold it.
+    PairTables tables = {};
+    PaddedRow rows[2];
+    copyPadded(lattice[0], jMax, rows[1]);
     for (int i = 0; i < iMax; ++i) {
-        for (int j = 0; j < jMax + 2; ++j) {
-            here[j] = next[j];
-        }
+        uint8_t* const here = rows[(i + 1) % 2];
+        uint8_t* const next = rows[i % 2];
         copyPadded(lattice[i + 1 < iMax ? i + 1 : 0], jMax, next);
-        for (int j = 1; j <= jMax; ++j) {
-            const int base = here[j] * MaxPixelTypes;
-            ++sites[here[j]];
-            ++across[base + here[j + 1]];
-            ++along[base + next[j]];
-            ++rising[base + next[j + 1]];
-            ++falling[base + next[j - 1]];
-        }
+        countRowPairs(here, next, jMax, numTypes, tables);
     }
+    // Every site has one bond in each direction: the pairs that start at its type count it
+    // four times.
     for (int t = 0; t < MaxPixelTypes; ++t) {
-        census.sites.count[t] = sites[t];
+        int64_t bonds = 0;
         for (int u = 0; u < MaxPixelTypes; ++u) {
-            const int k = t * MaxPixelTypes + u;
-            census.pairs[t][u] = int64_t{along[k]} + across[k] + rising[k] + falling[k];
+            const int code = t * kCodeStride + u;
+            census.pairs[t][u] =
+                int64_t{tables[0][code]} + tables[1][code] + tables[2][code] + tables[3][code];
+            bonds += census.pairs[t][u];
         }
+        census.sites.count[t] = bonds / kDirections;
     }
     return census;
 }

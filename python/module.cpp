@@ -55,6 +55,7 @@ void sweep(System& system, long long count) {
 /// A read-only view of the model's lattice in place: int32 blocks of MaxLatticeSide entries,
 /// shape (iMax, jMax), kept alive by the system that owns it.
 py::array latticeView(const py::object& owner) {
+    static_assert(sizeof(int) == sizeof(int32_t), "the lattice's ints are viewed as int32");
     const System& system = owner.cast<const System&>();
     py::array_t<int32_t> view({system.iMax(), system.jMax()},
                               {static_cast<py::ssize_t>(MaxLatticeSide * sizeof(int32_t)),

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "model/Log.h"
+#include "model/Version.h"
 #include "python/System.h"
 
 namespace py = pybind11;
@@ -134,6 +135,8 @@ quorlith-batch, bit for bit.
 
 Each System draws from a random source of its own, so systems sweep side by side in threads
 (sweep releases the GIL) and each run depends only on its file, seed and settings.)doc";
+
+    m.attr("__version__") = std::string(kVersion);
 
     static py::exception<FormatError> formatError(m, "FileFormatError", PyExc_ValueError);
     formatError.doc() =

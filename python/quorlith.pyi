@@ -10,6 +10,8 @@ import numpy.typing
 
 _Path = Union[str, os.PathLike]
 
+__version__: str
+
 class FileFormatError(ValueError):
     """A system file that was read and refused."""
 

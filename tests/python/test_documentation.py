@@ -3,9 +3,11 @@ property, and type stubs that name everything the module has."""
 import ast
 import inspect
 import os
+import subprocess
 from pathlib import Path
 
 import quorlith
+from conftest import BATCH
 
 STUBS = Path(os.path.dirname(quorlith.__file__)) / "quorlith.pyi"
 
@@ -40,6 +42,11 @@ def test_every_public_name_has_a_docstring():
                     undocumented.append(f"{name}.{member}")
     assert not undocumented
     assert "bit for bit" in quorlith.__doc__
+
+
+def test_the_version_is_the_batch_runners():
+    version = subprocess.run([BATCH, "--version"], capture_output=True, text=True).stdout
+    assert quorlith.__version__ and quorlith.__version__ in version
 
 
 def test_the_stubs_name_every_function_class_and_member():

@@ -39,6 +39,16 @@ def test_settings_apply_as_the_batch_runner_applies_them(tmp_path):
         0.001, 0.1]
 
 
+def test_remake_draws_the_lattice_batch_remake_draws(example, tmp_path):
+    expected = tmp_path / "batch.quorlith"
+    run_batch(example, "--sweeps", 10, "--seed", 77, "--remake", "--out", expected)
+    system = quorlith.open(example, seed=77)
+    system.remake()
+    system.sweep(10)
+    system.save(tmp_path / "python.quorlith")
+    assert (tmp_path / "python.quorlith").read_bytes() == expected.read_bytes()
+
+
 @pytest.mark.parametrize("scale", [1, 3])
 def test_picture_matches_the_batch_png(example, scale, tmp_path):
     png = tmp_path / "batch.png"

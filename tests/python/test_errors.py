@@ -119,3 +119,11 @@ def test_bad_calls_are_value_errors_and_change_nothing(forest, call, message):
         call(forest)
     np.testing.assert_array_equal(forest.lattice, before)
     assert forest.sweeps == 0
+
+
+def test_text_the_reader_ignores_is_a_warning(tmp_path):
+    extra = tmp_path / "extra.quorlith"
+    extra.write_text(FOREST.read_text() + "a note after the last rule\n")
+    with pytest.warns(UserWarning, match="system file opened, ignoring 1 line after the last rule"):
+        system = quorlith.open(extra)
+    assert system.shape == (128, 128)

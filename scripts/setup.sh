@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what Quorlith needs for one purpose:
 #   setup.sh        (or: setup.sh run)  build and run the application and the batch runner
-#   setup.sh test   build and run every test (includes what "run" needs)
+#   setup.sh python build the Python module, its tests and examples (includes what "run" needs)
+#   setup.sh test   build and run every test (includes what "run" and "python" need)
 # Safe to run again: it installs only what is missing and does nothing when all is there.
 set -euo pipefail
 
@@ -15,6 +16,12 @@ run_packages=(
   zlib1g-dev nlohmann-json3-dev
   help2man python3
 )
+# The Python module (pybind11, NumPy), its tests (pytest, PNGs read by Pillow) and the figures of
+# its examples (matplotlib).
+python_packages=(
+  pybind11-dev python3-dev python3-numpy
+  python3-pytest python3-pil python3-matplotlib
+)
 # The tests, the benchmarks, the format check, the virtual display the window tests use, the
 # study tool's plots and the one-node Slurm cluster its cluster test starts.
 test_packages=(
@@ -26,9 +33,10 @@ test_packages=(
 
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  python) packages=("${run_packages[@]}" "${python_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${python_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: setup.sh [run|test]" >&2
+    echo "usage: setup.sh [run|python|test]" >&2
     exit 2
     ;;
 esac

@@ -2,9 +2,10 @@
 // The sweep's cache of acceptance weights. Assumes nothing of the lattice or the rules: it must
 // return for every energy change exactly what computeWeight, the plain functions' weight, returns.
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "engine/StdCompat.h"
 
 namespace quorlith {
 
@@ -14,7 +15,7 @@ class AcceptanceCache {
 public:
     AcceptanceCache();
     double weight(double dE) {
-        const auto bits = std::bit_cast<uint64_t>(dE);
+        const auto bits = stdcompat::bit_cast<uint64_t>(dE);
         const auto slot = static_cast<unsigned>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - kLog2Size));
         if (key_[slot] != bits) {
             key_[slot] = bits;

@@ -1,10 +1,10 @@
 #include "engine/FlipPlan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "engine/StdCompat.h"
 #include "engine/UpdateAttempt.h"
 
 namespace quorlith {
@@ -108,8 +108,8 @@ int FlipPlan::classify(int t, int target, int r, int classOf[MaxPixelTypes]) con
     int classes = 0;
     for (int u = 0; u < in.numTypes; ++u) {
         const Signature mine{
-            energies ? std::bit_cast<uint64_t>(in.interactionConstants[t][u]) : 0,
-            energies ? std::bit_cast<uint64_t>(in.interactionConstants[target][u]) : 0,
+            energies ? stdcompat::bit_cast<uint64_t>(in.interactionConstants[t][u]) : 0,
+            energies ? stdcompat::bit_cast<uint64_t>(in.interactionConstants[target][u]) : 0,
             facNum > 0 ? (u == facPixel) + (in.siteMasqueradeAs[u] == facPixel) : 0};
         int c = 0;
         while (c < classes && !(seen[c] == mine)) {

@@ -252,10 +252,13 @@ private:
     /// The entry that a raw value y selects next, &table[1 + floor(97 * y / 2^31)], exact in
     /// integers, with the scaling by the entry's size folded into the shift. The factor
     /// 97 * 2^24, its 2^24 shifted out again, makes the compiler multiply once instead of
-    /// building 97 y from a shift and two adds.
+    /// building 97 y from a shift and two adds. An entry is 16 bytes with 8-byte pointers and 8
+    /// with 4-byte ones (WebAssembly).
     static Slot* entryFor(Slot* table, uint32_t y) {
-        static_assert(sizeof(Slot) == 16);
-        const uint64_t offset = (((UINT64_C(97) << 24) * y) >> 51) & ~UINT64_C(15);
+        static_assert(sizeof(Slot) == 8 || sizeof(Slot) == 16);
+        constexpr int kSlotShift = sizeof(Slot) == 16 ? 4 : 3;
+        const uint64_t offset = (((UINT64_C(97) << 24) * y) >> (55 - kSlotShift)) &
+                                ~static_cast<uint64_t>(sizeof(Slot) - 1);
         return reinterpret_cast<Slot*>(reinterpret_cast<char*>(table + 1) + offset);
     }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/StdCompat.h"
 #include "files/AtomicFileWrite.h"
 #include "files/Sha256.h"
 #include "files/SystemFileReader.h"
@@ -48,7 +49,7 @@ ExactReals exactReals(const LatticeModel& model) {
 void appendReal(std::string& line, double value) {
     char buffer[40];
     const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex).ptr;
+        stdcompat::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex).ptr;
     line += ' ';
     line.append(buffer, end);
 }
@@ -162,7 +163,7 @@ public:
             Number value{};
             std::from_chars_result read;
             if constexpr (std::is_floating_point_v<Number>) {
-                read = std::from_chars(at, end, value, std::chars_format::hex);
+                read = stdcompat::from_chars(at, end, value, std::chars_format::hex);
             } else {
                 read = std::from_chars(at, end, value);
             }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/StdCompat.h"
+
 // The number's extent is found by hand and then handed to std::from_chars, which never consults
 // the locale: strtod and the stream operators would take a comma for the decimal point under many
 // user locales, and strtod would also accept "nan", "inf" and hexadecimal text.
@@ -139,7 +141,8 @@ std::optional<double> fileReadDBLFromLine(std::string_view line, bool& textAfter
     }
     const std::string_view token = line.substr(start, end - start);
     double magnitude = 0.0;
-    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), magnitude);
+    const auto [ptr, ec] =
+        stdcompat::from_chars(token.data(), token.data() + token.size(), magnitude);
     if (ec == std::errc::result_out_of_range) {
         if (decimalOrder(token) > 0) {
             return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/StdCompat.h"
 #include "files/AtomicFileWrite.h"
 #include "files/SystemFileReader.h"
 #include "model/LatticeModel.h"
@@ -37,7 +38,8 @@ public:
         // 309 digits before the point at most, the point, 10 decimals and a sign.
         char buffer[330];
         const auto end =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 10).ptr;
+            stdcompat::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 10)
+                .ptr;
         text_.append(buffer, end);
         text_ += '\n';
     }

@@ -13,10 +13,11 @@
 
 #include "model/HistoryFade.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "engine/StdCompat.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,7 +36,7 @@ constexpr uint64_t kMinusOneBits = 0xBFF0000000000000ULL;
 /// What the update subtracts: -1.0 where the site holds t, +0.0 elsewhere.
 inline double decrement(int site, int t) {
     const uint64_t holds = 0 - static_cast<uint64_t>(site == t);
-    return std::bit_cast<double>(holds & kMinusOneBits);
+    return stdcompat::bit_cast<double>(holds & kMinusOneBits);
 }
 
 inline double larger(double value, double largest) {

@@ -26,10 +26,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <thread>
 
+#include "engine/StdCompat.h"
 #include "engine/f_LMlattice.h"
 #include "model/CellLine.h"
 #include "model/Observables.h"
@@ -353,7 +353,7 @@ private:
 
     // Guarded field access: a read outside the table gives 0, a write outside it does nothing.
     // `where` is the public operation that calls them, for the precondition's message.
-    using Where = std::source_location;
+    using Where = stdcompat::source_location;
     bool typeSlotOk(int t, const Where& where) const {
         return precondition(isTypeSlot(t), "pixel type index 0..9", where);
     }

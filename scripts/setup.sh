@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, what Quorlith needs for one purpose:
 #   setup.sh        (or: setup.sh run)  build and run the application and the batch runner
 #   setup.sh python build the Python module, its tests and examples (includes what "run" needs)
-#   setup.sh test   build and run every test (includes what "run" and "python" need)
+#   setup.sh web    build the web page (WebAssembly) and serve it on this machine
+#   setup.sh test   build and run every test (includes what "run", "python" and "web" need)
 # Safe to run again: it installs only what is missing and does nothing when all is there.
 set -euo pipefail
 
@@ -22,6 +23,11 @@ python_packages=(
   pybind11-dev python3-dev python3-numpy
   python3-pytest python3-pil python3-matplotlib
 )
+# The web page: emscripten compiles the core to WebAssembly (it brings Node.js), python3 serves
+# the page, and the page's tests drive Debian's Chromium.
+web_packages=(
+  cmake ninja-build emscripten python3 chromium
+)
 # The tests, the benchmarks, the format check, the virtual display the window tests use, the
 # study tool's plots and the one-node Slurm cluster its cluster test starts.
 test_packages=(
@@ -34,14 +40,20 @@ test_packages=(
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
   python) packages=("${run_packages[@]}" "${python_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${python_packages[@]}" "${test_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${python_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: setup.sh [run|python|test]" >&2
+    echo "usage: setup.sh [run|python|web|test]" >&2
     exit 2
     ;;
 esac
+# The page's browser tests install their driver with npm; a Node.js that brings its own npm
+# (as some distributions of it do) must not be joined by Debian's.
+if [[ "$purpose" == test ]] && ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
+fi
 # Mesa's DRI drivers are usually present already; naming them would pull an upgrade.
-if ! ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1; then
+if [[ "$purpose" != web ]] && ! ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1; then
   packages+=(libgl1-mesa-dri)
 fi
 

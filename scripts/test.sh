@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quorlith and runs every test: the format check, an optimised build with all tests (the
-# window tests on a virtual display, and again at two device pixels a point), then
+# window tests on a virtual display, and again at two device pixels a point), the web page's
+# tests (its WebAssembly module under Node, the page in headless Chromium), then
 # ThreadSanitizer and AddressSanitizer+UBSan builds of the Qt-free configuration that run every
 # test it has. Installs what is missing first. Each stage prints its time.
 set -euo pipefail
@@ -67,6 +68,18 @@ time {
     start_display
     ctest --test-dir build --output-on-failure --parallel "$jobs"
     stop_display
+}
+
+# The web page: its module against the batch runner just built (under Node), and the built
+# site in Debian's headless Chromium, served on 127.0.0.1. The driver comes from npm, pinned
+# by web/package-lock.json.
+echo "== web: the page's module under Node, the page in headless Chromium"
+time {
+    QUORLITH_BUILD_JOBS=$jobs ./scripts/build-web.sh
+    NODE_PATH=${NODE_PATH:-/usr/share/nodejs} \
+        cmake --build build-web --target quorlith_stdcompat_check --parallel "$jobs"
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    QUORLITH_NATIVE_BUILD="$PWD/build" QUORLITH_WEB_BUILD="$PWD/build-web" npm --prefix web test
 }
 
 # The window tests again on a high-DPI screen, two device pixels a point. The window's minimum

@@ -31,8 +31,9 @@ struct PngCompression {
 
 /// Frames of a movie: many, and read once by a movie encoder, so speed before size.
 inline constexpr PngCompression kFramePng{1, PngFilter::NoneOrUp};
-/// A single picture: the smallest file.
-inline constexpr PngCompression kPicturePng{9, PngFilter::NoneOrUp};
+/// A single picture: zlib's default level, a file within a fifth of the smallest at about a
+/// twentieth of level 9's time.
+inline constexpr PngCompression kPicturePng{6, PngFilter::NoneOrUp};
 
 /// Encodes `image` as an 8-bit RGB PNG, one IDAT chunk, no time stamp: the same image and
 /// compression give the same bytes. A level outside 0..9 is taken as the nearest. Any thread.

@@ -55,18 +55,6 @@ std::string recordFrames(const std::filesystem::path& folder, int encoders, int 
     return fault;
 }
 
-/// The picture of the model as the window draws it.
-RgbImage pictureOf(const LatticeModel& model) {
-    LatticeSnapshot snapshot;
-    snapshot.captureFrom(model);
-    CellColors cells;
-    composeCells(snapshot, cells);
-    std::vector<uint8_t> view;
-    RgbImage image;
-    drawLatticeImage(cells, kScale, view, image);
-    return image;
-}
-
 TEST(FrameEncodersTest, WriteTheSameFilesWhateverTheirNumberEachThePictureAfterItsSweep) {
     constexpr int kSweeps = 40;
     const TempDir dir;
@@ -88,7 +76,7 @@ TEST(FrameEncodersTest, WriteTheSameFilesWhateverTheirNumberEachThePictureAfterI
     const auto model = trailModel();
     for (int sweep = 0; sweep <= kSweeps; ++sweep) {
         const RgbImage frame = readPngFile(dir / "3" / names[sweep]);
-        const RgbImage expected = pictureOf(*model);
+        const RgbImage expected = pictureOf(*model, kScale);
         ASSERT_EQ(frame.width, kSide * kScale) << names[sweep];
         EXPECT_EQ(frame.rgb, expected.rgb) << names[sweep];
         model->sweepOnce();

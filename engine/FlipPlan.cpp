@@ -1,6 +1,7 @@
 #include "engine/FlipPlan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 

@@ -16,6 +16,14 @@
 
 namespace quorlith::testing {
 
+/// How many times fewer sweeps a run that must last a while makes here: ThreadSanitizer slows
+/// sweeps down about 65 times.
+#if defined(__SANITIZE_THREAD__)
+constexpr long long kSlowdown = 50;
+#else
+constexpr long long kSlowdown = 1;
+#endif
+
 struct BatchRun {
     int status = -1;
     std::string out, err;

@@ -150,7 +150,7 @@ TEST_F(RestartRunner, ARunStoppedByASignalSavesItsStateAndContinuesExactly) {
     const std::filesystem::path ising = kExamples / "ising-ferromagnet-near-critical.quorlith";
     const std::vector<std::string> settings{"--seed", "77", "--remake", "--set",
                                             "Up-Down bond=0.3333333333333"};
-    const std::string sweeps = "20000";
+    const std::string sweeps = std::to_string(20000 / kSlowdown);
     const BatchRun whole =
         run(quoted(ising.string()) +
             " --seed 77 --remake --set 'Up-Down bond=0.3333333333333' --sweeps " + sweeps +
@@ -197,7 +197,7 @@ TEST_F(RestartRunner, ARunStoppedByASignalSavesItsStateAndContinuesExactly) {
         EXPECT_EQ(record["status"], "interrupted");
         EXPECT_EQ(record["exit_status"], 128 + signal);
         const long long stoppedAt = record["sweeps_done"];
-        EXPECT_LT(stoppedAt, 20000);
+        EXPECT_LT(stoppedAt, 20000 / kSlowdown);
         EXPECT_EQ(dir_.entries(),
                   (std::vector<std::string>{"ck.quorlith", "ck.quorlith.state", "first.json",
                                             "in.quorlith", "stderr", "stdout", "whole.quorlith"}))

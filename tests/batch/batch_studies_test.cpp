@@ -488,18 +488,20 @@ std::string runOnTerminal(const std::vector<std::string>& arguments, int& status
 }
 
 TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
-    // A second or more of sweeps even on a fast machine: long enough for a few redraws of the
-    // line, which is drawn at most five times a second.
+    // About two seconds of sweeps: long enough for a few redraws of the line.
     const std::string ising =
         (std::filesystem::path(QUORLITH_EXAMPLES_DIR) / "ising-ferromagnet-near-critical.quorlith")
             .string();
-    const std::string sweeps = "20000";
+    const long long sweeps = 20000 / kSlowdown;
+    const long long every = sweeps / 5;
     int status = -1;
-    const std::string screen = runOnTerminal(
-        {ising, "--sweeps", sweeps, "--every", "4000", "--out", (dir_ / "t.quorlith").string()},
-        status);
+    const std::string screen =
+        runOnTerminal({ising, "--sweeps", std::to_string(sweeps), "--every", std::to_string(every),
+                       "--out", (dir_ / "t.quorlith").string()},
+                      status);
     ASSERT_EQ(status, 0) << screen;
-    const std::regex progress(R"(sweep \d+ of 20000, \d+ sweeps/s, [0-9.]+ s left)");
+    const std::regex progress("sweep \\d+ of " + std::to_string(sweeps) +
+                              ", \\d+ sweeps/s, [0-9.]+ s left");
     EXPECT_TRUE(std::regex_search(screen, progress)) << screen;
     // Each CSV line stands whole at the start of a line once the progress line is cleared.
     std::string plain;
@@ -527,9 +529,9 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     ASSERT_EQ(rows.size(), 7u) << plain;
     EXPECT_EQ(rows[0], "sweep,Up,Down,energy,unlike");
     for (size_t k = 1; k < rows.size(); ++k) {
-        EXPECT_TRUE(
-            std::regex_match(rows[k], std::regex(std::to_string(4000 * (k - 1)) +
-                                                 R"((,\d\.\d{6}){2},-?\d+\.\d{6},\d\.\d{6})")))
+        EXPECT_TRUE(std::regex_match(
+            rows[k], std::regex(std::to_string(every * static_cast<long long>(k - 1)) +
+                                R"((,\d\.\d{6}){2},-?\d+\.\d{6},\d\.\d{6})")))
             << rows[k];
     }
     const size_t lastClear = plain.rfind('|');
@@ -537,14 +539,15 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     EXPECT_EQ(plain.substr(lastClear).find("sweeps/s"), std::string::npos)
         << "the last progress line is cleared at the end";
 
-    const std::string quiet = runOnTerminal(
-        {ising, "--sweeps", sweeps, "--quiet", "--out", (dir_ / "q.quorlith").string()}, status);
+    const std::string quiet = runOnTerminal({ising, "--sweeps", std::to_string(sweeps), "--quiet",
+                                             "--out", (dir_ / "q.quorlith").string()},
+                                            status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(quiet, "");
 
     // Standard error not a terminal: nothing there, on as long a run.
     const BatchRun piped =
-        run(quoted(ising) + " --sweeps " + sweeps + " --out " + path("p.quorlith"));
+        run(quoted(ising) + " --sweeps " + std::to_string(sweeps) + " --out " + path("p.quorlith"));
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
 }

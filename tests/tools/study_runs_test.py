@@ -162,7 +162,8 @@ class StudyRuns(unittest.TestCase):
         for pid in [runner.pid] + children_of(runner.pid):
             os.kill(pid, signal.SIGKILL)
         runner.wait()
-        wait_until(lambda: study("status", out).stdout.find("running  0") >= 0, "the run ends")
+        wait_until(lambda: "running  0" in study("status", out).stdout, "the killed run has ended")
+        self.assertIn("stopped  1: c=0.3_seed=1\n", study("status", out).stdout)
         study("run", self.file, "--out", out)
         self.assertIn("c=0.3_seed=1", resumed_runs(out))
         study("gather", out)

@@ -155,15 +155,27 @@ class StudyRuns(unittest.TestCase):
 
     def test_a_run_killed_after_its_checkpoint_writes_its_later_rows_again(self):
         out = self.folder("killed")
-        runner = subprocess.Popen([TOOL, "run", self.file, "--out", out, "--jobs", "1"],
-                                  stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_until(lambda: rows_of(out).get("c=0.3_seed=1", 0) > 15, "a run is past sweep 7000")
-        # The runner and its quorlith-batch, so that no checkpoint is written after sweep 5000.
-        for pid in [runner.pid] + children_of(runner.pid):
-            os.kill(pid, signal.SIGKILL)
-        runner.wait()
-        wait_until(lambda: "running  0" in study("status", out).stdout, "the killed run has ended")
-        self.assertIn("stopped  1: c=0.3_seed=1\n", study("status", out).stdout)
+        run = out / "runs" / "c=0.3_seed=1"
+
+        def kill_when(condition, what):
+            # The runner and its quorlith-batch, so that no checkpoint is written at the end.
+            runner = subprocess.Popen([TOOL, "run", self.file, "--out", out, "--jobs", "1"],
+                                      stderr=subprocess.DEVNULL)
+            wait_until(condition, what)
+            for pid in [runner.pid] + children_of(runner.pid):
+                os.kill(pid, signal.SIGKILL)
+            runner.wait()
+            wait_until(lambda: "running  0" in study("status", out).stdout, "the killed run ends")
+            self.assertIn("stopped  1: c=0.3_seed=1\n", study("status", out).stdout)
+
+        def rows_in(name):
+            path = run / name
+            return path.read_text().count("\n") - 1 if path.exists() else 0
+
+        # Killed at sweep 7500 or later, after its checkpoint at 5000; then its continuation
+        # killed after its own checkpoint at 10000, before its rows were joined to the first.
+        kill_when(lambda: rows_in("progress.csv") > 15, "the run is past sweep 7000")
+        kill_when(lambda: rows_in("segment.csv") > 12, "the continuation is past sweep 11000")
         study("run", self.file, "--out", out)
         self.assertIn("c=0.3_seed=1", resumed_runs(out))
         study("gather", out)

@@ -271,6 +271,18 @@ class CsvTest(unittest.TestCase):
                 self.assertEqual([s for s, _ in rows], sweeps)
         self.assertIsNone(qs.split_csv("sweep,A\nx,1\n")[1])
 
+    def test_a_continuation_replaces_the_rows_from_its_first_sweep_on(self):
+        rows = [(0, "0,a"), (10, "10,a"), (20, "20,a"), (30, "30,a")]
+        for continuation, sweeps in [
+            ([(20, "20,b"), (40, "40,b")], [(0, "a"), (10, "a"), (20, "b"), (40, "b")]),
+            ([(40, "40,b")], [(0, "a"), (10, "a"), (20, "a"), (30, "a"), (40, "b")]),
+            ([(10, "10,b")], [(0, "a"), (10, "b")]),
+            ([], [(0, "a"), (10, "a"), (20, "a"), (30, "a")]),
+        ]:
+            with self.subTest(continuation=continuation):
+                self.assertEqual([(s, line.split(",")[1]) for s, line in qs.joined(rows, continuation)],
+                                 sweeps)
+
     def test_the_rows_of_a_run_are_every_kth_sweep_and_the_last(self):
         self.assertEqual(qs.expected_sweeps(20, 10), [0, 10, 20])
         self.assertEqual(qs.expected_sweeps(25, 10), [0, 10, 20, 25])

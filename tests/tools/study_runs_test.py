@@ -36,7 +36,7 @@ ISING = textwrap.dedent('''\
     ''')
 
 
-def study_text(sweeps=20000, every=500, remake="true", checkpoint_every=5000, down="-c"):
+def study_text(sweeps=8000, every=200, remake="true", checkpoint_every=2000, down="-c"):
     return ISING.format(system=EXAMPLES / "ising-ferromagnet-near-critical.quorlith",
                         sweeps=sweeps, every=every, remake=remake,
                         checkpoint_every=checkpoint_every, down=down)
@@ -110,7 +110,7 @@ class StudyRuns(unittest.TestCase):
         self.assertEqual(lines[0], "run,c,seed,sweep,Up,Down,energy,unlike")
         self.assertEqual(len(lines), 1 + 4 * 41)
         self.assertTrue(lines[1].startswith("c=0.3_seed=1,0.3,1,0,"))
-        self.assertTrue(lines[-1].startswith("c=0.46_seed=2,0.46,2,20000,"))
+        self.assertTrue(lines[-1].startswith("c=0.46_seed=2,0.46,2,8000,"))
         # Remade starts: each seed fills the lattice its own way, whatever the coupling.
         starts = {}
         for line in lines[1:]:
@@ -172,10 +172,10 @@ class StudyRuns(unittest.TestCase):
             path = run / name
             return path.read_text().count("\n") - 1 if path.exists() else 0
 
-        # Killed at sweep 7500 or later, after its checkpoint at 5000; then its continuation
-        # killed after its own checkpoint at 10000, before its rows were joined to the first.
-        kill_when(lambda: rows_in("progress.csv") > 15, "the run is past sweep 7000")
-        kill_when(lambda: rows_in("segment.csv") > 12, "the continuation is past sweep 11000")
+        # Killed at sweep 3200 or later, after its checkpoint at 2000; then its continuation
+        # killed after its own checkpoint at 4000, before its rows were joined to the first.
+        kill_when(lambda: rows_in("progress.csv") > 15, "the run is past sweep 3000")
+        kill_when(lambda: rows_in("segment.csv") > 12, "the continuation is past sweep 4400")
         study("run", self.file, "--out", out)
         self.assertIn("c=0.3_seed=1", resumed_runs(out))
         study("gather", out)
@@ -191,7 +191,7 @@ class StudyRuns(unittest.TestCase):
         # Task 0 stopped as a time limit stops it: TERM to the task's shell, which hands it on.
         task = subprocess.Popen(["bash", array], env=environment | {"SLURM_ARRAY_TASK_ID": "0"},
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        wait_until(lambda: rows_of(out).get("c=0.3_seed=1", 0) > 11, "task 0 is past sweep 5000")
+        wait_until(lambda: rows_of(out).get("c=0.3_seed=1", 0) > 11, "task 0 is past sweep 2000")
         task.send_signal(signal.SIGTERM)
         _, stderr = task.communicate(timeout=60)
         self.assertEqual(task.returncode, 128 + signal.SIGTERM, stderr)

@@ -251,6 +251,13 @@ class StudyFolderTest(Scratch):
         for script in ("array.sbatch", "gather.sbatch", "submit.sh"):
             with self.subTest(script=script):
                 subprocess.run(["bash", "-n", str(out / "slurm" / script)], check=True)
+        for flag, value in [("--time", "1:00 --x"), ("--mem", "1G\n#SBATCH --x"),
+                            ("--partition", "a'b"), ("--out", str(self.scratch / "a b"))]:
+            with self.subTest(flag=flag):
+                arguments = ["slurm", str(study.path), "--out", str(out), flag, value]
+                self.assertEqual(qs.main(arguments[:3] + arguments[5:] if flag == "--out"
+                                         else arguments), 2)
+        self.assertFalse((self.scratch / "a b").exists())
         self.assertEqual(qs.task_runs(study, 1, 4), study.runs[4:])
         with self.assertRaises(qs.StudyError):
             qs.task_runs(study, 2, 4)

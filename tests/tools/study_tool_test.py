@@ -227,6 +227,18 @@ class StudyFolderTest(Scratch):
                 self.assertIn("other settings", str(caught.exception))
                 self.assertIn("c=0.3_seed=1", str(caught.exception))
                 self.assertNotIn("c=0.5_seed=1", str(caught.exception))
+        # What the runner recorded counts too.
+        record = qs.RunFolder(out, study.runs[0].name).file("record.json")
+        shown = {"seed": 1, "set": ["bond=0.3"], "sweeps": 20, "every": 10, "remake": False}
+        for key, value in [(None, None), ("seed", 7), ("set", ["bond=0.30001"]), ("sweeps", 10)]:
+            with self.subTest(record=key):
+                record.write_text(qs.json.dumps(shown | ({key: value} if key else {})))
+                if key is None:
+                    qs.prepare_folder(self.study(self.TEXT), out)
+                else:
+                    with self.assertRaises(qs.StudyError):
+                        qs.prepare_folder(self.study(self.TEXT), out)
+        record.unlink()
         (self.scratch / "system.quorlith").write_text("another system\n")
         with self.assertRaises(qs.StudyError):
             qs.prepare_folder(self.study(self.TEXT), out)

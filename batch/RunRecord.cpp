@@ -30,8 +30,7 @@ const char* statusName(int exitStatus) {
     return exitStatus == 0 ? "done" : exitStatus > 128 ? "interrupted" : "failed";
 }
 
-}  // namespace
-
+/// The host's name, or "unknown".
 std::string hostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
@@ -39,6 +38,8 @@ std::string hostName() {
     }
     return name;
 }
+
+}  // namespace
 
 std::string recordJson(const RunRecord& record) {
     using nlohmann::json;

@@ -38,7 +38,4 @@ struct RunRecord {
 /// "failed" or "interrupted"), "exit_status" and "message".
 std::string recordJson(const RunRecord& record);
 
-/// The host's name, or "unknown".
-std::string hostName();
-
 }  // namespace quorlith::batch

@@ -1,11 +1,5 @@
 #include "files/Sha256.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 namespace quorlith {
 namespace {
 
@@ -111,33 +105,6 @@ std::string Sha256::hexDigest() {
 std::string sha256Hex(std::string_view bytes) {
     Sha256 hash;
     hash.update(bytes);
-    return hash.hexDigest();
-}
-
-std::optional<std::string> sha256OfFile(const std::filesystem::path& path, std::string& fault) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fault = std::generic_category().message(errno);
-        return std::nullopt;
-    }
-    Sha256 hash;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            fault = std::generic_category().message(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        hash.update(std::string_view(buffer, static_cast<size_t>(got)));
-    }
-    ::close(fd);
     return hash.hexDigest();
 }
 

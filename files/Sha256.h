@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +27,5 @@ private:
 
 /// The hex digest of `bytes`.
 std::string sha256Hex(std::string_view bytes);
-
-/// The hex digest of the file at `path`, or nothing when it cannot be read (`fault` says why).
-std::optional<std::string> sha256OfFile(const std::filesystem::path& path, std::string& fault);
 
 }  // namespace quorlith

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "files/Sha256.h"
-#include "tests/support/file_test_support.h"
 
 namespace quorlith::testing {
 namespace {
@@ -38,16 +37,6 @@ TEST(Sha256Test, GivesTheStandardDigests) {
         }
         EXPECT_EQ(pieces.hexDigest(), v.digest);
     }
-}
-
-TEST(Sha256Test, HashesAFileAsItsBytesAndSaysWhyAMissingOneCannot) {
-    TempDir dir;
-    const std::string bytes(200000, 'q');
-    writeFileText(dir / "f", bytes);
-    std::string fault;
-    EXPECT_EQ(sha256OfFile(dir / "f", fault), sha256Hex(bytes));
-    EXPECT_EQ(sha256OfFile(dir / "none", fault), std::nullopt);
-    EXPECT_EQ(fault, "No such file or directory");
 }
 
 }  // namespace

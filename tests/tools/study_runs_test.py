@@ -10,6 +10,7 @@ slower), so that the tests can stop runs while they are under way: 40 rows of K 
 checkpoint every 10 rows.
 """
 
+import importlib.util
 import json
 import os
 import signal
@@ -244,9 +245,7 @@ class StudyRuns(unittest.TestCase):
         self.assertFalse((out / "results.csv").exists())
 
     def test_plot_draws_pngs_against_the_parameter_and_the_sweeps(self):
-        try:
-            import matplotlib  # noqa: F401 (only to know whether the plot can be drawn)
-        except ImportError:
+        if importlib.util.find_spec("matplotlib") is None:
             self.skipTest("no matplotlib (Debian: python3-matplotlib)")
         out = self.folder("reference")
         for arguments, rows in [(["--y", "order"], 2), (["--y", "unlike", "--x", "sweep", "--log"], 82),

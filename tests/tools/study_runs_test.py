@@ -3,9 +3,14 @@ started again skips what is done; a study stopped by SIGTERM continues to the sa
 made without a break; the Slurm task body, run by hand for every index (and stopped once), gives
 the same results as run; changed settings, failing runs and the plot.
 
-    study_runs_test.py PATH-OF-quorlith-study EXAMPLES-FOLDER
+    study_runs_test.py PATH-OF-quorlith-study PATH-OF-quorlith-batch EXAMPLES-FOLDER
+
+Each run is sized to take about 1.5 s with the runner given (a sanitizer's build is many times
+slower), so that the tests can stop runs while they are under way: 40 rows of K sweeps, a
+checkpoint every 10 rows.
 """
 
+import importlib.util
 import json
 import os
 import signal
@@ -18,7 +23,8 @@ import unittest
 from pathlib import Path
 
 if __name__ == "__main__":
-    TOOL, EXAMPLES = sys.argv.pop(1), Path(sys.argv.pop(1))
+    TOOL, BATCH, EXAMPLES = sys.argv.pop(1), sys.argv.pop(1), Path(sys.argv.pop(1))
+    SYSTEM = EXAMPLES / "ising-ferromagnet-near-critical.quorlith"
 
 ISING = textwrap.dedent('''\
     system = "{system}"
@@ -36,10 +42,19 @@ ISING = textwrap.dedent('''\
     ''')
 
 
-def study_text(sweeps=20000, every=500, remake="true", checkpoint_every=5000, down="-c"):
-    return ISING.format(system=EXAMPLES / "ising-ferromagnet-near-critical.quorlith",
-                        sweeps=sweeps, every=every, remake=remake,
-                        checkpoint_every=checkpoint_every, down=down)
+def row_sweeps(seconds=1.5):
+    """K such that a run of 40 K sweeps takes about `seconds` with this runner."""
+    with tempfile.TemporaryDirectory() as scratch:
+        start = time.monotonic()
+        subprocess.run([BATCH, SYSTEM, "--sweeps", "200", "--out", Path(scratch, "o.quorlith")],
+                       check=True)
+        rate = 200 / (time.monotonic() - start)
+    return max(1, round(rate * seconds / 40))
+
+
+def study_text(every, sweeps=None, remake="true", down="-c"):
+    return ISING.format(system=SYSTEM, sweeps=40 * every if sweeps is None else sweeps,
+                        every=every, remake=remake, checkpoint_every=10 * every, down=down)
 
 
 def study(*args, check=True, **kwargs):
@@ -92,7 +107,8 @@ class StudyRuns(unittest.TestCase):
         cls.holder = tempfile.TemporaryDirectory()
         cls.scratch = Path(cls.holder.name)
         cls.file = cls.scratch / "ising.toml"
-        cls.file.write_text(study_text())
+        cls.every = row_sweeps()
+        cls.file.write_text(study_text(cls.every))
         # The study made without a break: what every other way of making it must give.
         study("run", cls.file, "--out", cls.scratch / "reference", "--jobs", "4")
         study("gather", cls.scratch / "reference")
@@ -110,7 +126,7 @@ class StudyRuns(unittest.TestCase):
         self.assertEqual(lines[0], "run,c,seed,sweep,Up,Down,energy,unlike")
         self.assertEqual(len(lines), 1 + 4 * 41)
         self.assertTrue(lines[1].startswith("c=0.3_seed=1,0.3,1,0,"))
-        self.assertTrue(lines[-1].startswith("c=0.46_seed=2,0.46,2,20000,"))
+        self.assertTrue(lines[-1].startswith(f"c=0.46_seed=2,0.46,2,{40 * self.every},"))
         # Remade starts: each seed fills the lattice its own way, whatever the coupling.
         starts = {}
         for line in lines[1:]:
@@ -155,14 +171,27 @@ class StudyRuns(unittest.TestCase):
 
     def test_a_run_killed_after_its_checkpoint_writes_its_later_rows_again(self):
         out = self.folder("killed")
-        runner = subprocess.Popen([TOOL, "run", self.file, "--out", out, "--jobs", "1"],
-                                  stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_until(lambda: rows_of(out).get("c=0.3_seed=1", 0) > 15, "a run is past sweep 7000")
-        # The runner and its quorlith-batch, so that no checkpoint is written after sweep 5000.
-        for pid in [runner.pid] + children_of(runner.pid):
-            os.kill(pid, signal.SIGKILL)
-        runner.wait()
-        wait_until(lambda: study("status", out).stdout.find("running  0") >= 0, "the run ends")
+        run = out / "runs" / "c=0.3_seed=1"
+
+        def kill_when(condition, what):
+            # The runner and its quorlith-batch, so that no checkpoint is written at the end.
+            runner = subprocess.Popen([TOOL, "run", self.file, "--out", out, "--jobs", "1"],
+                                      stderr=subprocess.DEVNULL)
+            wait_until(condition, what)
+            for pid in [runner.pid] + children_of(runner.pid):
+                os.kill(pid, signal.SIGKILL)
+            runner.wait()
+            wait_until(lambda: "running  0" in study("status", out).stdout, "the killed run ends")
+            self.assertIn("stopped  1: c=0.3_seed=1\n", study("status", out).stdout)
+
+        def rows_in(name):
+            path = run / name
+            return path.read_text().count("\n") - 1 if path.exists() else 0
+
+        # Killed at row 16 or later, after its checkpoint at row 10; then its continuation
+        # killed after its own checkpoint at row 20, before its rows were joined to the first.
+        kill_when(lambda: rows_in("progress.csv") > 15, "the run is past row 15")
+        kill_when(lambda: rows_in("segment.csv") > 12, "the continuation is past row 22")
         study("run", self.file, "--out", out)
         self.assertIn("c=0.3_seed=1", resumed_runs(out))
         study("gather", out)
@@ -178,7 +207,7 @@ class StudyRuns(unittest.TestCase):
         # Task 0 stopped as a time limit stops it: TERM to the task's shell, which hands it on.
         task = subprocess.Popen(["bash", array], env=environment | {"SLURM_ARRAY_TASK_ID": "0"},
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        wait_until(lambda: rows_of(out).get("c=0.3_seed=1", 0) > 11, "task 0 is past sweep 5000")
+        wait_until(lambda: rows_of(out).get("c=0.3_seed=1", 0) > 11, "task 0 is past its first checkpoint")
         task.send_signal(signal.SIGTERM)
         _, stderr = task.communicate(timeout=60)
         self.assertEqual(task.returncode, 128 + signal.SIGTERM, stderr)
@@ -194,7 +223,7 @@ class StudyRuns(unittest.TestCase):
 
     def test_finished_runs_of_other_settings_are_refused_by_name_and_left_alone(self):
         changed = self.folder("changed.toml")
-        changed.write_text(study_text(down="-c * 2"))
+        changed.write_text(study_text(self.every, down="-c * 2"))
         before = {p: p.read_bytes() for p in self.folder("reference").glob("runs/*/*")}
         result = study("run", changed, "--out", self.folder("reference"), check=False)
         self.assertEqual(result.returncode, 2)
@@ -205,7 +234,7 @@ class StudyRuns(unittest.TestCase):
     def test_a_failing_run_is_reported_and_gathering_refuses(self):
         out = self.folder("failing")
         bad = self.folder("bad.toml")
-        bad.write_text(study_text(sweeps=100).replace('"Up-Up bond"', '"No such rule"'))
+        bad.write_text(study_text(self.every, sweeps=10).replace('"Up-Up bond"', '"No such rule"'))
         result = study("run", bad, "--out", out, check=False)
         self.assertEqual(result.returncode, 1)
         self.assertIn("4 of 4 runs failed", result.stderr)
@@ -216,9 +245,7 @@ class StudyRuns(unittest.TestCase):
         self.assertFalse((out / "results.csv").exists())
 
     def test_plot_draws_pngs_against_the_parameter_and_the_sweeps(self):
-        try:
-            import matplotlib  # noqa: F401 (only to know whether the plot can be drawn)
-        except ImportError:
+        if importlib.util.find_spec("matplotlib") is None:
             self.skipTest("no matplotlib (Debian: python3-matplotlib)")
         out = self.folder("reference")
         for arguments, rows in [(["--y", "order"], 2), (["--y", "unlike", "--x", "sweep", "--log"], 82),

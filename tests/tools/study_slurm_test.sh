@@ -3,11 +3,14 @@
 # the test: the array's tasks are stopped by TERM to their batch shells (as a time limit's
 # --signal stops them), requeue themselves, continue from their checkpoints, and the dependent
 # job gathers the same results.csv as 'quorlith-study run'. Exit 77 (skipped) where Slurm is not
-# installed. Arguments: quorlith-study, the examples folder, tests/support/slurm-cluster.sh.
+# installed. Arguments: quorlith-study, its quorlith-batch, the examples folder,
+# tests/support/slurm-cluster.sh. Each run is 40 rows of K sweeps with a checkpoint every 10
+# rows, K sized so that a run takes about 3 s with this quorlith-batch.
 set -euo pipefail
 study=$1
-examples=$2
-cluster=$3
+batch=$2
+examples=$3
+cluster=$4
 
 scratch=$(mktemp -d)
 slurm_dir=$(mktemp -d /tmp/qsl.XXXXXX)
@@ -34,13 +37,18 @@ fi
 ((started == 0)) || fail "the cluster did not start"
 eval "$setup"
 
+system=$examples/ising-ferromagnet-near-critical.quorlith
+start=$(date +%s.%N)
+"$batch" "$system" --sweeps 200 --out "$scratch/timing.quorlith"
+every=$(awk -v start="$start" -v end="$(date +%s.%N)" \
+    'BEGIN { k = int(200 / (end - start) * 3 / 40 + 0.5); print (k < 1 ? 1 : k) }')
 cat >"$scratch/ising.toml" <<EOF
-system = "$examples/ising-ferromagnet-near-critical.quorlith"
-sweeps = 20000
-every = 500
+system = "$system"
+sweeps = $((40 * every))
+every = $every
 seeds = [1, 2]
 remake = true
-checkpoint_every = 5000
+checkpoint_every = $((10 * every))
 [parameters]
 c = [0.30, 0.46]
 [set]

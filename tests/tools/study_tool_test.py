@@ -227,6 +227,18 @@ class StudyFolderTest(Scratch):
                 self.assertIn("other settings", str(caught.exception))
                 self.assertIn("c=0.3_seed=1", str(caught.exception))
                 self.assertNotIn("c=0.5_seed=1", str(caught.exception))
+        # What the runner recorded counts too.
+        record = qs.RunFolder(out, study.runs[0].name).file("record.json")
+        shown = {"seed": 1, "set": ["bond=0.3"], "sweeps": 20, "every": 10, "remake": False}
+        for key, value in [(None, None), ("seed", 7), ("set", ["bond=0.30001"]), ("sweeps", 10)]:
+            with self.subTest(record=key):
+                record.write_text(qs.json.dumps(shown | ({key: value} if key else {})))
+                if key is None:
+                    qs.prepare_folder(self.study(self.TEXT), out)
+                else:
+                    with self.assertRaises(qs.StudyError):
+                        qs.prepare_folder(self.study(self.TEXT), out)
+        record.unlink()
         (self.scratch / "system.quorlith").write_text("another system\n")
         with self.assertRaises(qs.StudyError):
             qs.prepare_folder(self.study(self.TEXT), out)
@@ -251,6 +263,13 @@ class StudyFolderTest(Scratch):
         for script in ("array.sbatch", "gather.sbatch", "submit.sh"):
             with self.subTest(script=script):
                 subprocess.run(["bash", "-n", str(out / "slurm" / script)], check=True)
+        for flag, value in [("--time", "1:00 --x"), ("--mem", "1G\n#SBATCH --x"),
+                            ("--partition", "a'b"), ("--out", str(self.scratch / "a b"))]:
+            with self.subTest(flag=flag):
+                arguments = ["slurm", str(study.path), "--out", str(out), flag, value]
+                self.assertEqual(qs.main(arguments[:3] + arguments[5:] if flag == "--out"
+                                         else arguments), 2)
+        self.assertFalse((self.scratch / "a b").exists())
         self.assertEqual(qs.task_runs(study, 1, 4), study.runs[4:])
         with self.assertRaises(qs.StudyError):
             qs.task_runs(study, 2, 4)
@@ -270,6 +289,18 @@ class CsvTest(unittest.TestCase):
                 self.assertEqual(got_header, header)
                 self.assertEqual([s for s, _ in rows], sweeps)
         self.assertIsNone(qs.split_csv("sweep,A\nx,1\n")[1])
+
+    def test_a_continuation_replaces_the_rows_from_its_first_sweep_on(self):
+        rows = [(0, "0,a"), (10, "10,a"), (20, "20,a"), (30, "30,a")]
+        for continuation, sweeps in [
+            ([(20, "20,b"), (40, "40,b")], [(0, "a"), (10, "a"), (20, "b"), (40, "b")]),
+            ([(40, "40,b")], [(0, "a"), (10, "a"), (20, "a"), (30, "a"), (40, "b")]),
+            ([(10, "10,b")], [(0, "a"), (10, "b")]),
+            ([], [(0, "a"), (10, "a"), (20, "a"), (30, "a")]),
+        ]:
+            with self.subTest(continuation=continuation):
+                self.assertEqual([(s, line.split(",")[1]) for s, line in qs.joined(rows, continuation)],
+                                 sweeps)
 
     def test_the_rows_of_a_run_are_every_kth_sweep_and_the_last(self):
         self.assertEqual(qs.expected_sweeps(20, 10), [0, 10, 20])

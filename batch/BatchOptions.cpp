@@ -71,12 +71,8 @@ std::string outputClash(const BatchOptions& o) {
 }  // namespace
 
 std::string batchUsage() {
-    return "usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith [--every K]\n"
-           "                      [--seed S] [--set NAME=VALUE]... [--remake] [--quiet]\n"
-           "                      [--record FILE.json] [--checkpoint FILE [--checkpoint-every K]]\n"
-           "                      [--png FILE] [--frames DIR [--frame-every K]] [--scale K]\n"
-           "   or: quorlith-batch --resume FILE --sweeps N --out OUT.quorlith [--every K]\n"
-           "                      [--record FILE.json] [--checkpoint FILE [--checkpoint-every K]]\n"
+    return "Usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith [OPTION]...\n"
+           "  or:  quorlith-batch --resume FILE --sweeps N --out OUT.quorlith [OPTION]...\n"
            "Opens the system file IN, runs N sweeps at full speed and writes the resulting\n"
            "system to OUT. The same input and settings always give the same output.\n"
            "Every option's value may follow it as the next word or after '='.\n"

@@ -106,7 +106,13 @@ private:
 
 int Run::prepareModel() {
     if (!o_.resume.empty()) {
-        const ResumedRun resumed = resumeCheckpoint(o_.resume, model_);
+        // Its state lies beside the file itself, where the checkpoint was written.
+        std::string fault;
+        const std::filesystem::path checkpoint = batch::followLinks(o_.resume, fault);
+        if (!fault.empty()) {
+            return end(kFileFailed, "cannot resume: " + o_.resume.string() + ": " + fault);
+        }
+        const ResumedRun resumed = resumeCheckpoint(checkpoint, model_);
         if (!resumed.fault.empty()) {
             return end(kFileFailed, "cannot resume: " + resumed.fault);
         }

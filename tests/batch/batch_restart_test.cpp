@@ -123,7 +123,10 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         const BatchRun first = run(in + " --sweeps 1000 --every 150 --out " +
                                    path("half.quorlith") + " --checkpoint " + path("ck.quorlith"));
         ASSERT_EQ(first.status, 0) << first.err;
-        const BatchRun second = run("--resume " + path("ck.quorlith") + " --sweeps 2000 --out " +
+        // Through a link, as a study's folder may name it: the state is beside the file.
+        std::filesystem::remove(dir_ / "link.quorlith");
+        std::filesystem::create_symlink(dir_ / "ck.quorlith", dir_ / "link.quorlith");
+        const BatchRun second = run("--resume " + path("link.quorlith") + " --sweeps 2000 --out " +
                                     path("rest.quorlith"));
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(readFileText(dir_ / "rest.quorlith"), readFileText(dir_ / "whole.quorlith"));

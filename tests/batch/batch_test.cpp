@@ -300,7 +300,7 @@ TEST_F(BatchRunner, RefusesBadArgumentsWithOneMessage) {
 TEST_F(BatchRunner, HelpPrintsUsage) {
     const BatchRun r = run("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith", 0),
+    EXPECT_EQ(r.out.rfind("Usage: quorlith-batch IN.quorlith --sweeps N --out OUT.quorlith", 0),
               0u);
     EXPECT_EQ(r.err, "");
 }

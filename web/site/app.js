@@ -33,6 +33,7 @@ let systemName = "";
 let pictureScale = 1;
 let densities = [];
 let rateMark = { time: 0, sweeps: 0 };
+let sweepRate = null; // sweeps a second over the last second of a run, once measured
 let painting = false;
 let drawMs = 0; // how long the last picture took
 let opened = null; // {text, name, exampleId} of the current system, to open it with a new seed
@@ -191,14 +192,14 @@ function frame(now) {
     }
   }
   draw();
+  const sweeps = system.sweepCount();
   if (now - rateMark.time >= 1000) {
-    const sweeps = system.sweepCount();
     if (rateMark.time > 0) {
-      const rate = ((sweeps - rateMark.sweeps) * 1000) / (now - rateMark.time);
-      $("rate").textContent = `${sweeps} sweeps, ${Math.round(rate)} sweeps/s`;
+      sweepRate = ((sweeps - rateMark.sweeps) * 1000) / (now - rateMark.time);
     }
     rateMark = { time: now, sweeps };
   }
+  $("rate").textContent = `${sweeps} sweeps` + (sweepRate === null ? "" : `, ${Math.round(sweepRate)} sweeps/s`);
   requestAnimationFrame(frame);
 }
 
@@ -208,6 +209,7 @@ function run() {
   }
   running = true;
   rateMark = { time: 0, sweeps: 0 };
+  sweepRate = null;
   $("run").disabled = true;
   $("stop").disabled = false;
   requestAnimationFrame(frame);

@@ -56,20 +56,20 @@ void FlipPlan::findCountKeys(const ModelArrays& m) {
         return;
     }
     countKeysOnly_ = true;
+    int tables = 0;
     for (int t = 0; t < 2; ++t) {
         for (int k = 0; k < inputs_.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
             const int r = inputs_.accessibleRules[t][k];
             Step& step = step_[t][r];
             // The key is the neighbours' types as the bits of a number, neighbour 1 lowest, where
-            // the two types fall into two classes, 0 and 1 (rebuild then made room for the count
-            // table); one entry per number of type-1 neighbours must hold for all of that
-            // number's arrangements.
+            // the two types fall into classes 0 and 1; then one entry per number of type-1
+            // neighbours must hold for all of that number's arrangements.
             const bool bitKey = step.threshold != nullptr && step.keyShare[0][0] == 0 &&
                                 step.keyShare[0][1] == 1 && step.keyShare[7][1] == 1 << 7;
-            if (bitKey && !step.countKey) {
-                uint32_t* byCount = step.threshold + kCountKeyOffset;
+            if (bitKey && step.countThreshold == nullptr && tables < kMaxDirectFlips) {
+                uint32_t* byCount = countThresholds_[tables++];
                 bool byCountOnly = true;
-                for (int key = 0; key < 256 && byCountOnly; ++key) {
+                for (int key = 0; key < 256; ++key) {
                     int v[8];
                     for (int n = 0; n < 8; ++n) {
                         v[n] = (key >> n) & 1;
@@ -81,13 +81,15 @@ void FlipPlan::findCountKeys(const ModelArrays& m) {
                     if (key == (1 << count) - 1) {
                         byCount[count] = threshold;  // the first key with this count
                     } else {
-                        byCountOnly = byCount[count] == threshold;
+                        byCountOnly = byCountOnly && byCount[count] == threshold;
                     }
                 }
-                step.countKey = byCountOnly;
+                if (byCountOnly) {
+                    step.countThreshold = byCount;
+                }
             }
-            countKeysOnly_ = countKeysOnly_ && step.countKey;
-            listEntries_[t][k].step.countKey = step.countKey;
+            countKeysOnly_ = countKeysOnly_ && step.countThreshold != nullptr;
+            listEntries_[t][k].step.countThreshold = step.countThreshold;
         }
     }
 }
@@ -165,10 +167,6 @@ void FlipPlan::rebuild() {
             for (int n = 0; n < 8 && entries <= kTableBudget; ++n) {
                 entries *= classes;
             }
-            // Room before the table for the thresholds by count, where findCountKeys may find
-            // them.
-            const int countRoom = in.numTypes == 2 && classes == 2 ? -kCountKeyOffset : 0;
-            entries += countRoom;
             if (entries > kTableBudget - used) {
                 continue;
             }
@@ -183,7 +181,7 @@ void FlipPlan::rebuild() {
             uint32_t* threshold = thresholds_ + used;
             std::fill(threshold, threshold + entries, kUnknown);
             used += entries;
-            step.threshold = threshold + countRoom;
+            step.threshold = threshold;
             step.keyShare = share;
         }
     }

@@ -28,21 +28,18 @@ public:
     static constexpr int kTableBudget = 1 << 15;
     /// An entry not yet computed; real thresholds are at most 2^31.
     static constexpr uint32_t kUnknown = 0xFFFFFFFFU;
-    /// Where a Step's thresholds by count begin, relative to its table: a cache line before.
-    static constexpr int kCountKeyOffset = -16;
 
     /// What rule r does to a site of one type.
     struct Step {
         bool swap = false;  ///< a swap; otherwise a flip
-        /// Where the lattice holds types 0 and 1 only and the direct table's entries depend on
-        /// the number of type-1 neighbours alone: the table is complete, and kCountKeyOffset
-        /// entries from it hold the thresholds by that number (0..8), the sum of the
-        /// neighbours' types.
-        bool countKey = false;
-        int target = -1;  ///< a flip's target, -1 where it is a random type
+        int target = -1;    ///< a flip's target, -1 where it is a random type
         /// A flip's thresholds per key; nullptr: the flip takes the general path.
         uint32_t* threshold = nullptr;
         const int (*keyShare)[MaxPixelTypes] = nullptr;  ///< [neighbour][type]: its part of the key
+        /// Where the lattice holds types 0 and 1 only and the direct table's entries depend on
+        /// the number of type-1 neighbours alone: the thresholds by that number (0..8), the sum of
+        /// the neighbours' types, complete. nullptr otherwise.
+        const uint32_t* countThreshold = nullptr;
     };
 
     FlipPlan();
@@ -55,7 +52,7 @@ public:
     bool directFlipsOnly() const { return directFlipsOnly_; }
     /// Whether, beyond directFlipsOnly, every type in use has exactly one list position.
     bool oneRuleEach() const { return directFlipsOnly_ && oneRuleEach_; }
-    /// Whether, beyond directFlipsOnly, every listed flip has a countKey.
+    /// Whether, beyond directFlipsOnly, every listed flip has a countThreshold.
     bool countKeysOnly() const { return directFlipsOnly_ && countKeysOnly_; }
 
     const Step& step(int t, int r) const { return step_[t][r]; }
@@ -105,8 +102,8 @@ private:
     };
     void capture(Inputs& in, const ModelArrays& m, int iMax, int jMax) const;
     void rebuild();
-    /// Fills the direct tables of a two-type lattice and gives countKey to each whose entries
-    /// depend only on the number of type-1 neighbours.
+    /// Fills the direct tables of a two-type lattice and gives countThreshold to each whose
+    /// entries depend only on the number of type-1 neighbours.
     void findCountKeys(const ModelArrays& arrays);
     /// Classes of the types in use for a flip of t to `target` by rule r; returns their number.
     int classify(int t, int target, int r, int classOf[MaxPixelTypes]) const;
@@ -125,6 +122,8 @@ private:
     int facilitationWeights_[MaxRules][MaxPixelTypes] = {};
     int noFacilitationWeights_[MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
+    /// The count tables, one per direct table at most.
+    uint32_t countThresholds_[kMaxDirectFlips][9] = {};
     bool stepKindBitsUsed_ = false;
     uint64_t swapPositions_[MaxPixelTypes] = {}, directPositions_[MaxPixelTypes] = {};
 };

@@ -51,7 +51,7 @@ inline uint32_t haloThreshold(const ModelArrays& m, FlipPlan& plan, int t, int r
 }
 
 /// The sum of the eight neighbours' types: on a lattice of types 0 and 1, the number of type-1
-/// neighbours, the key of a FlipPlan::Step's thresholds by count.
+/// neighbours, the key of a FlipPlan::Step's countThreshold.
 inline int neighbourSum(const uint8_t* site) {
     constexpr const int* offset = HaloLattice::kNeighbourOffset;
     return ((site[offset[0]] + site[offset[1]]) + (site[offset[2]] + site[offset[3]])) +
@@ -83,7 +83,7 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
     const FlipPlan::Step& flip = entry.step;
     const uint32_t x = ran.nextRaw();
     const uint32_t threshold =
-        kCountKeys ? flip.threshold[FlipPlan::kCountKeyOffset + neighbourSum(site)]
+        kCountKeys ? flip.countThreshold[neighbourSum(site)]
                    : haloThreshold(m, plan, t, entry.rule, flip.keyShare, flip.threshold, site);
     // A coin toss: stored without a branch, the site's own type where it is rejected.
     const int accepted = x < threshold;

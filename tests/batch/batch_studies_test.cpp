@@ -504,13 +504,13 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     const std::string ising =
         (std::filesystem::path(QUORLITH_EXAMPLES_DIR) / "ising-ferromagnet-near-critical.quorlith")
             .string();
-    const std::string sweeps = "2000";
+    const std::string sweeps = "10000";
     int status = -1;
     const std::string screen = runOnTerminal(
-        {ising, "--sweeps", sweeps, "--every", "400", "--out", (dir_ / "t.quorlith").string()},
+        {ising, "--sweeps", sweeps, "--every", "2000", "--out", (dir_ / "t.quorlith").string()},
         status);
     ASSERT_EQ(status, 0) << screen;
-    const std::regex progress(R"(sweep \d+ of 2000, \d+ sweeps/s, [0-9.]+ s left)");
+    const std::regex progress(R"(sweep \d+ of 10000, \d+ sweeps/s, [0-9.]+ s left)");
     EXPECT_TRUE(std::regex_search(screen, progress)) << screen;
     // Each CSV line stands whole at the start of a line once the progress line is cleared.
     std::string plain;
@@ -539,7 +539,7 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
     EXPECT_EQ(rows[0], "sweep,Up,Down");
     for (size_t k = 1; k < rows.size(); ++k) {
         EXPECT_TRUE(std::regex_match(
-            rows[k], std::regex(std::to_string(400 * k) + R"(,\d\.\d{6},\d\.\d{6})")))
+            rows[k], std::regex(std::to_string(2000 * k) + R"(,\d\.\d{6},\d\.\d{6})")))
             << rows[k];
     }
     EXPECT_EQ(plain.substr(plain.rfind('|')).find("sweeps/s"), std::string::npos)

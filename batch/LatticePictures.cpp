@@ -1,6 +1,7 @@
 #include "batch/LatticePictures.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -35,10 +36,14 @@ bool isFrameName(const std::string& name) {
 
 // ---- PictureWriter ----
 
-PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, bool fast) {
+PngBytes PictureWriter::png(const LatticeSnapshot& snapshot, PngCompression compression) {
     composeCells(snapshot, cells_);
-    drawLatticeImage(cells_, scale_, view_, image_);
-    return encodePng(image_, fast);
+    return png(cells_, compression);
+}
+
+PngBytes PictureWriter::png(const CellColors& cells, PngCompression compression) {
+    drawLatticeImage(cells, scale_, view_, image_);
+    return encodePng(image_, compression);
 }
 
 // ---- FrameSequence ----
@@ -128,10 +133,117 @@ std::string FrameSequence::write(const PngBytes& frame, long long sweep) const {
     return fault;
 }
 
+// ---- FrameEncoders ----
+
+FrameEncoders::FrameEncoders(const FrameSequence& frames, int scale, int threads)
+    : frames_(frames), mostPending_(2 * static_cast<size_t>(std::max(1, threads))) {
+    for (int k = 0; k < std::max(1, threads); ++k) {
+        threads_.emplace_back([this, scale] { work(scale); });
+    }
+}
+
+FrameEncoders::~FrameEncoders() {
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void FrameEncoders::hand(CellColors& cells, long long sweep) {
+    std::unique_ptr<Frame> frame;
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        changed_.wait(hold, [this] { return pending_ < mostPending_; });
+        if (!spare_.empty()) {
+            frame = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!frame) {
+        frame = std::make_unique<Frame>();
+    }
+    std::swap(frame->cells, cells);
+    frame->sweep = sweep;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        frame->order = handed_++;
+        waiting_.push_back(std::move(frame));
+        ++pending_;
+    }
+    changed_.notify_all();
+}
+
+std::string FrameEncoders::flush() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait(hold, [this] { return pending_ == 0; });
+    return fault_;
+}
+
+std::string FrameEncoders::fault() {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return fault_;
+}
+
+void FrameEncoders::work(int scale) {
+    blockFatalSignalsInThisThread();
+    PictureWriter pictures(scale);
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+        changed_.wait(hold, [this] { return stop_ || !waiting_.empty(); });
+        if (stop_) {
+            return;
+        }
+        std::unique_ptr<Frame> frame = std::move(waiting_.front());
+        waiting_.pop_front();
+        const bool failedBefore = !fault_.empty();
+        hold.unlock();
+        // After a failure nothing more is written: frames still to come are dropped.
+        const PngBytes png = failedBefore ? PngBytes{} : pictures.png(frame->cells, kFramePng);
+        hold.lock();
+        changed_.wait(hold, [this, &frame] { return stop_ || written_ == frame->order; });
+        if (stop_) {
+            return;
+        }
+        if (fault_.empty()) {
+            // Its turn: the others wait for written_ to move on.
+            hold.unlock();
+            const std::string fault = frames_.write(png, frame->sweep);
+            hold.lock();
+            fault_ = fault;
+        }
+        ++written_;
+        spare_.push_back(std::move(frame));
+        --pending_;
+        changed_.notify_all();
+    }
+}
+
+int frameEncodersForThisMachine() {
+    constexpr int kMostEncoders = 3;
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) {
+        return 0;
+    }
+    // One core sweeps. On one more, an encoder would only share it with the trails' thread;
+    // beyond that the trails' thread, which only updates the history and composes, shares a core
+    // with an encoder.
+    const int count = CPU_COUNT(&cores);
+    return count <= 2 ? 0 : std::min(count - 1, kMostEncoders);
+}
+
 // ---- TrailRecorder ----
 
-TrailRecorder::TrailRecorder(const LatticeModel& model, const FrameSequence* frames, int scale)
+TrailRecorder::TrailRecorder(const LatticeModel& model, const FrameSequence* frames, int scale,
+                             int encoders)
     : frames_(frames), pictures_(scale) {
+    if (frames_ != nullptr && encoders > 0) {
+        encoders_ = std::make_unique<FrameEncoders>(*frames_, scale, encoders);
+    }
     model.readDrawingFields([this](const LatticeModel::DrawingFields& f) {
         trails_.capture(f.state, f.iMax, f.jMax, f.numTypes, f.color, f.alpha, f.history,
                         f.historyMax);
@@ -155,6 +267,11 @@ std::string TrailRecorder::startFrames() {
 }
 
 std::string TrailRecorder::afterSweep(const LatticeModel& model, long long sweep) {
+    if (encoders_) {
+        if (std::string fault = encoders_->fault(); !fault.empty()) {
+            return fault;
+        }
+    }
     std::unique_ptr<Sweep> next;
     {
         std::unique_lock<std::mutex> hold(mutex_);
@@ -201,13 +318,20 @@ std::string TrailRecorder::hand(std::unique_ptr<Sweep> sweep) {
 }
 
 std::string TrailRecorder::flush() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait(hold, [this] { return pending_ == 0; });
-    return fault_;
+    std::string fault;
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        changed_.wait(hold, [this] { return pending_ == 0; });
+        fault = fault_;
+    }
+    if (fault.empty() && encoders_) {
+        fault = encoders_->flush();
+    }
+    return fault;
 }
 
 PngBytes TrailRecorder::png(bool fast) {
-    return pictures_.png(trails_, fast);
+    return pictures_.png(trails_, fast ? kFramePng : kPicturePng);
 }
 
 void TrailRecorder::work() {
@@ -248,8 +372,12 @@ std::string TrailRecorder::record(const Sweep& sweep) {
     if (frames_ == nullptr || !frames_->due(sweep.sweep)) {
         return {};
     }
-    // Frames are many and read once by an encoder: fast compression.
-    return frames_->write(pictures_.png(trails_, true), sweep.sweep);
+    if (encoders_) {
+        composeCells(trails_, cells_);
+        encoders_->hand(cells_, sweep.sweep);
+        return encoders_->fault();
+    }
+    return frames_->write(pictures_.png(trails_, kFramePng), sweep.sweep);
 }
 
 }  // namespace quorlith::batch

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,10 @@ public:
     /// scale: MinImageScale..MaxImageScale.
     explicit PictureWriter(int scale) : scale_(scale) {}
 
-    /// The picture of a snapshot as a PNG file; `fast` for frames (see encodePng).
-    PngBytes png(const LatticeSnapshot& snapshot, bool fast);
+    /// The picture of a snapshot as a PNG file.
+    PngBytes png(const LatticeSnapshot& snapshot, PngCompression compression);
+    /// The picture of composed cells as a PNG file.
+    PngBytes png(const CellColors& cells, PngCompression compression);
 
 private:
     int scale_;
@@ -78,18 +81,70 @@ private:
     int digits_;
 };
 
+/// Frames drawn, encoded and written on threads of their own, several at once: each frame's
+/// file is written whole, and the files in the order the frames were handed over, so that the
+/// names and bytes do not depend on how many threads there are or how they are scheduled.
+/// After a frame has failed, no later frame is written.
+class FrameEncoders {
+public:
+    /// `frames` must outlive this; scale: MinImageScale..MaxImageScale; threads: 1 or more.
+    FrameEncoders(const FrameSequence& frames, int scale, int threads);
+    /// Stops after the frames being encoded; frames still waiting are dropped.
+    ~FrameEncoders();
+    FrameEncoders(const FrameEncoders&) = delete;
+    FrameEncoders& operator=(const FrameEncoders&) = delete;
+
+    /// Hands over the cells of the frame after `sweep`, swapping `cells` with a spare buffer;
+    /// waits while 2 frames a thread wait or are being encoded. One thread hands over.
+    void hand(CellColors& cells, long long sweep);
+    /// Waits until every frame handed over is written or dropped; returns the first fault.
+    std::string flush();
+    /// The first fault so far, or empty.
+    std::string fault();
+
+private:
+    struct Frame {
+        CellColors cells;
+        long long sweep = 0;
+        long long order = 0;  // 0, 1, ... as handed over
+    };
+
+    void work(int scale);
+
+    const FrameSequence& frames_;
+    size_t mostPending_;
+    std::mutex mutex_;
+    std::condition_variable changed_;  // a frame handed over, one written, or stop
+    // Guarded by mutex_:
+    std::deque<std::unique_ptr<Frame>> waiting_;  // oldest first
+    std::vector<std::unique_ptr<Frame>> spare_;
+    long long handed_ = 0;   // frames handed over so far
+    long long written_ = 0;  // frames whose turn to be written has passed
+    size_t pending_ = 0;     // waiting, being encoded, or waiting for their turn
+    bool stop_ = false;
+    std::string fault_;
+    std::vector<std::thread> threads_;
+};
+
+/// How many frame encoders to run beside the sweeps and the trails' thread: none on one or two
+/// cores (of those this process may run on), else one a core beside the sweeps' own, at most 3
+/// (each holds a picture and its file).
+int frameEncodersForThisMachine();
+
 /// The mobile history of a batch run and the pictures drawn from it, on a thread of its own.
 ///
 /// The run sweeps without updating the model's history; after each sweep it hands a copy of the
 /// lattice (64 KB at most) to this thread, which updates its own copy of the history exactly as
-/// the model's sweep would (fadeHistoryOfType, bit for bit) and composes, encodes and writes the
-/// frames that are due. The sweeps so wait only for the lattice's copy. Lattices handed over wait
-/// in a queue of kMostPending; when it is full (frames slower than sweeps), afterSweep waits.
+/// the model's sweep would (fadeHistoryOfType, bit for bit) and composes the frames that are due;
+/// it draws, encodes and writes them itself, or hands them to `encoders` FrameEncoders. The sweeps
+/// so wait only for the lattice's copy. Lattices handed over wait in a queue of kMostPending; when
+/// it is full (frames slower than sweeps), afterSweep waits.
 class TrailRecorder {
 public:
     /// Starts from the model's history as it is now. `frames` (may be null) must outlive this.
     /// Calling thread: the one that sweeps.
-    TrailRecorder(const LatticeModel& model, const FrameSequence* frames, int scale);
+    TrailRecorder(const LatticeModel& model, const FrameSequence* frames, int scale,
+                  int encoders = frameEncodersForThisMachine());
     /// Stops the thread after the lattice it is on; lattices still waiting are dropped.
     ~TrailRecorder();
     TrailRecorder(const TrailRecorder&) = delete;
@@ -124,6 +179,8 @@ private:
     double persistence_[MaxPixelTypes] = {};
     std::vector<int> sites_;  // the lattice being recorded, as the history's update reads it
     PictureWriter pictures_;
+    CellColors cells_;                         // a frame composed for the encoders
+    std::unique_ptr<FrameEncoders> encoders_;  // none: this thread encodes
 
     std::mutex mutex_;
     std::condition_variable changed_;  // a lattice handed over, one done, or stop

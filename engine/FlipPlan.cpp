@@ -48,6 +48,51 @@ void FlipPlan::prepare(const ModelArrays& m, int iMax, int jMax) {
     }
     std::memcpy(&inputs_, &now, sizeof now);
     rebuild();
+    findCountKeys(m);
+}
+
+void FlipPlan::findCountKeys(const ModelArrays& m) {
+    countKeysOnly_ = false;
+    if (inputs_.noSelfNeighbours == 0 || inputs_.numTypes != 2) {
+        return;
+    }
+    countKeysOnly_ = true;
+    int tables = 0;
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < inputs_.accessibleRulesCount[t] && k < MaxAccessibleRules; ++k) {
+            const int r = inputs_.accessibleRules[t][k];
+            Step& step = step_[t][r];
+            // The key is the neighbours' types as the bits of a number, neighbour 1 lowest, where
+            // the two types fall into classes 0 and 1; then one entry per number of type-1
+            // neighbours must hold for all of that number's arrangements.
+            const bool bitKey = step.threshold != nullptr && step.keyShare[0][0] == 0 &&
+                                step.keyShare[0][1] == 1 && step.keyShare[7][1] == 1 << 7;
+            if (bitKey && step.countThreshold == nullptr && tables < kMaxDirectFlips) {
+                uint32_t* byCount = countThresholds_[tables++];
+                bool byCountOnly = true;
+                for (int key = 0; key < 256; ++key) {
+                    int v[8];
+                    for (int n = 0; n < 8; ++n) {
+                        v[n] = (key >> n) & 1;
+                    }
+                    const uint32_t threshold = step.threshold[key] == kUnknown
+                                                   ? fill(m, t, r, v, key)
+                                                   : step.threshold[key];
+                    const int count = std::popcount(static_cast<unsigned>(key));
+                    if (key == (1 << count) - 1) {
+                        byCount[count] = threshold;  // the first key with this count
+                    } else {
+                        byCountOnly = byCountOnly && byCount[count] == threshold;
+                    }
+                }
+                if (byCountOnly) {
+                    step.countThreshold = byCount;
+                }
+            }
+            countKeysOnly_ = countKeysOnly_ && step.countThreshold != nullptr;
+            listEntries_[t][k].step.countThreshold = step.countThreshold;
+        }
+    }
 }
 
 int FlipPlan::classify(int t, int target, int r, int classOf[MaxPixelTypes]) const {

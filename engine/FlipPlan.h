@@ -36,6 +36,10 @@ public:
         /// A flip's thresholds per key; nullptr: the flip takes the general path.
         uint32_t* threshold = nullptr;
         const int (*keyShare)[MaxPixelTypes] = nullptr;  ///< [neighbour][type]: its part of the key
+        /// Where the lattice holds types 0 and 1 only and the direct table's entries depend on
+        /// the number of type-1 neighbours alone: the thresholds by that number (0..8), the sum of
+        /// the neighbours' types, complete. nullptr otherwise.
+        const uint32_t* countThreshold = nullptr;
     };
 
     FlipPlan();
@@ -48,6 +52,8 @@ public:
     bool directFlipsOnly() const { return directFlipsOnly_; }
     /// Whether, beyond directFlipsOnly, every type in use has exactly one list position.
     bool oneRuleEach() const { return directFlipsOnly_ && oneRuleEach_; }
+    /// Whether, beyond directFlipsOnly, every listed flip has a countThreshold.
+    bool countKeysOnly() const { return directFlipsOnly_ && countKeysOnly_; }
 
     const Step& step(int t, int r) const { return step_[t][r]; }
     /// List position k of type t, on lattices of at least 2 x 2 sites: its rule, that rule's
@@ -96,6 +102,9 @@ private:
     };
     void capture(Inputs& in, const ModelArrays& m, int iMax, int jMax) const;
     void rebuild();
+    /// Fills the direct tables of a two-type lattice and gives countThreshold to each whose
+    /// entries depend only on the number of type-1 neighbours.
+    void findCountKeys(const ModelArrays& arrays);
     /// Classes of the types in use for a flip of t to `target` by rule r; returns their number.
     int classify(int t, int target, int r, int classOf[MaxPixelTypes]) const;
 
@@ -104,6 +113,7 @@ private:
     bool allEnabled_[MaxPixelTypes] = {};
     bool directFlipsOnly_ = false;
     bool oneRuleEach_ = false;
+    bool countKeysOnly_ = false;
     ListEntry listEntries_[MaxPixelTypes][MaxAccessibleRules];
     Step step_[MaxPixelTypes][MaxRules];
     int keyShares_[kMaxDirectFlips][8][MaxPixelTypes] = {};
@@ -112,6 +122,8 @@ private:
     int facilitationWeights_[MaxRules][MaxPixelTypes] = {};
     int noFacilitationWeights_[MaxPixelTypes] = {};
     uint32_t thresholds_[kTableBudget];
+    /// The count tables, one per direct table at most.
+    uint32_t countThresholds_[kMaxDirectFlips][9] = {};
     bool stepKindBitsUsed_ = false;
     uint64_t swapPositions_[MaxPixelTypes] = {}, directPositions_[MaxPixelTypes] = {};
 };

@@ -50,10 +50,19 @@ inline uint32_t haloThreshold(const ModelArrays& m, FlipPlan& plan, int t, int r
     return threshold;
 }
 
+/// The sum of the eight neighbours' types: on a lattice of types 0 and 1, the number of type-1
+/// neighbours, the key of a FlipPlan::Step's countThreshold.
+inline int neighbourSum(const uint8_t* site) {
+    constexpr const int* offset = HaloLattice::kNeighbourOffset;
+    return ((site[offset[0]] + site[offset[1]]) + (site[offset[2]] + site[offset[3]])) +
+           ((site[offset[4]] + site[offset[5]]) + (site[offset[6]] + site[offset[7]]));
+}
+
 /// One attempt of a system whose attempts are all flips with direct tables, on the halo lattice:
 /// the attempt of plannedCycle with nothing but that path. Its draws were reserved. Where every
-/// type has one rule (kOneRuleEach), the list position is drawn and needs no reading.
-template <bool kOneRuleEach>
+/// type has one rule (kOneRuleEach), the list position is drawn and needs no reading; where every
+/// flip has a count table (kCountKeys), the key is the neighbours' sum.
+template <bool kOneRuleEach, bool kCountKeys>
 inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
                               HaloLattice& halo, Ran0::Stream& ran) {
     const int i = ran.nextSmallInt(iMax) - 1;
@@ -74,7 +83,8 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
     const FlipPlan::Step& flip = entry.step;
     const uint32_t x = ran.nextRaw();
     const uint32_t threshold =
-        haloThreshold(m, plan, t, entry.rule, flip.keyShare, flip.threshold, site);
+        kCountKeys ? flip.countThreshold[neighbourSum(site)]
+                   : haloThreshold(m, plan, t, entry.rule, flip.keyShare, flip.threshold, site);
     // A coin toss: stored without a branch, the site's own type where it is rejected.
     const int accepted = x < threshold;
     halo.set(site, i, j, t + (flip.target - t) * accepted);
@@ -83,7 +93,7 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
 /// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
 /// on the halo lattice. Returns the number of attempts made; the caller stores the halo back.
 /// Out of line, so that the loop's registers are allocated for it alone; its stream is its own.
-template <bool kOneRuleEach>
+template <bool kOneRuleEach, bool kCountKeys>
 [[gnu::noinline]] long directFlipLoop(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
                                       HaloLattice& halo, Ran0& source,
                                       const std::atomic<int>* state, int runningState) {
@@ -92,7 +102,7 @@ template <bool kOneRuleEach>
     constexpr int kDraws = 4;
     return attemptInReservedBatches<kDraws>(
         static_cast<long>(iMax) * jMax + 1, ran, state, runningState,
-        [&] { directFlipAttempt<kOneRuleEach>(m, iMax, jMax, plan, halo, ran); });
+        [&] { directFlipAttempt<kOneRuleEach, kCountKeys>(m, iMax, jMax, plan, halo, ran); });
 }
 
 /// Where neighbour n (0..7) sees the site: the site is neighbour kOppositeNeighbour[n] of it.
@@ -262,7 +272,10 @@ template <bool kStepKindBits>
 long directFlipSweep(const ModelArrays& arrays, int iMax, int jMax, FlipPlan& plan,
                      HaloLattice& halo, Ran0& source, const std::atomic<int>* state,
                      int runningState) {
-    const auto loop = plan.oneRuleEach() ? directFlipLoop<true> : directFlipLoop<false>;
+    const bool counts = plan.countKeysOnly();
+    const auto loop = plan.oneRuleEach()
+                          ? (counts ? directFlipLoop<true, true> : directFlipLoop<true, false>)
+                          : (counts ? directFlipLoop<false, true> : directFlipLoop<false, false>);
     return loop(arrays, iMax, jMax, plan, halo, source, state, runningState);
 }
 

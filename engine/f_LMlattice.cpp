@@ -39,10 +39,13 @@ int fNumNeighbourSitesOfType(int i, int j, int iMax, int jMax, int type,
 }
 
 void fModelInit(int numTypes, int iMax, int jMax, int lattice[][MaxLatticeSide]) {
-    Ran0& ran = fRan0Source();
+    fModelInit(numTypes, iMax, jMax, lattice, fRan0Source());
+}
+
+void fModelInit(int numTypes, int iMax, int jMax, int lattice[][MaxLatticeSide], Ran0& source) {
     for (int i = 0; i < iMax; ++i) {
         for (int j = 0; j < jMax; ++j) {
-            lattice[i][j] = ran.nextInt(numTypes) - 1;
+            lattice[i][j] = source.nextInt(numTypes) - 1;
         }
     }
 }

@@ -50,8 +50,10 @@ int fn_pbc(int x, int size);
 int fNumNeighbourSitesOfType(int i, int j, int iMax, int jMax, int type,
                              const int lattice[][MaxLatticeSide]);
 
-/// Fills the in-use block with uniform random types 0..numTypes-1, first index outer.
+/// Fills the in-use block with uniform random types 0..numTypes-1, first index outer, drawn from
+/// `source` (the process-wide source unless given).
 void fModelInit(int numTypes, int iMax, int jMax, int lattice[][MaxLatticeSide]);
+void fModelInit(int numTypes, int iMax, int jMax, int lattice[][MaxLatticeSide], Ran0& source);
 
 /// Half the sum of the live-matrix energies of (i, j) with its eight neighbours; with a trial
 /// type other than -1, as if the site held it (written in and restored, which matters on lattices

@@ -197,23 +197,34 @@ public:
             const uint32_t fresh = next_[-31] + next_[-3];
             *next_ = fresh;
             next_ += static_cast<int>(take);
-            // Selected by a mask: with conditional expressions the compiler may branch on take.
-            const uintptr_t takeMask = 0U - static_cast<uintptr_t>(take);
-            const auto pick = [takeMask](Slot* taken, Slot* kept) {
-                const auto a = reinterpret_cast<uintptr_t>(taken);
-                const auto b = reinterpret_cast<uintptr_t>(kept);
-                return reinterpret_cast<Slot*>(b ^ ((a ^ b) & takeMask));
-            };
             // A value not taken is written to the unused slot 0 instead of the entry: one
             // selection of the place instead of one of each field.
-            Slot* const written = pick(entry, source_.table_);
+            Slot* const written = select(take, entry, source_.table_);
             written->value = fresh >> 1;
             written->next = entryFor(source_.table_, fresh >> 1);
-            selected_ = pick(next, entry);
+            selected_ = select(take, next, entry);
             return value;
         }
 
     private:
+        /// `take ? taken : kept` without a branch: with a conditional expression the compiler
+        /// may branch on take, a coin toss. On x86-64 one conditional move, which adds a cycle
+        /// to the draw-to-draw chain where a mask adds three.
+        static Slot* select(bool take, Slot* taken, Slot* kept) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            asm("test %[take], %[take]\n\tcmovnz %[taken], %[kept]"
+                : [kept] "+r"(kept)
+                : [taken] "r"(taken), [take] "r"(static_cast<uint32_t>(take))
+                : "cc");
+            return kept;
+#else
+            const uintptr_t takeMask = 0U - static_cast<uintptr_t>(take);
+            const auto a = reinterpret_cast<uintptr_t>(taken);
+            const auto b = reinterpret_cast<uintptr_t>(kept);
+            return reinterpret_cast<Slot*>(b ^ ((a ^ b) & takeMask));
+#endif
+        }
+
         /// The generator's next value, 0..2^31-1.
         uint32_t make() {
             assert(next_ < end_ && "Ran0::Stream: a draw beyond the room reserved in its buffer");

@@ -44,7 +44,7 @@ def random_sites(rng, side, weights):
     return rng.choices(range(len(weights)), weights=weights, k=side * side)
 
 
-def ising(rng):
+def ising(rng, ordered=False):
     # Up and down spins with H = -K sum s s' over the eight neighbours. With J(same) = -c and
     # J(opposite) = +c the engine's energy is K = c / 2 per bond. Equal nearest and diagonal
     # couplings order at K = 0.1901, so c = 0.38 sits just on the disordered side: domains of
@@ -55,7 +55,14 @@ def ising(rng):
              rule("Up-Up bond", INTERACTION, 0, 0, -c),
              rule("Down-Down bond", INTERACTION, 1, 1, -c),
              rule("Up-Down bond", INTERACTION, 0, 1, c)]
-    return system_text(128, random_sites(rng, 128, [1, 1]), pixels, rules)
+    sites = [0] * (128 * 128) if ordered else random_sites(rng, 128, [1, 1])
+    return system_text(128, sites, pixels, rules)
+
+
+def ising_ordered(rng):
+    # The same system with every spin up: the ordered start of the study of its coupling, so that
+    # runs above the transition measure the ordered phase instead of domains still coarsening.
+    return ising(rng, ordered=True)
 
 
 def lattice_gas(rng):
@@ -121,6 +128,7 @@ EXAMPLES = {
     "facilitated-dynamics-fredrickson-andersen.quorlith": facilitated,
     "forest-fire.quorlith": forest_fire,
     "cyclic-dominance-rock-paper-scissors.quorlith": cyclic_species,
+    "studies/ising-ordered-start.quorlith": ising_ordered,
 }
 
 if __name__ == "__main__":

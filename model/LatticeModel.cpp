@@ -112,7 +112,7 @@ void LatticeModel::initializeLatticeModel(int numTypes, int iMax, int jMax) {
                 count = 0;
             }
         }
-        fModelInit(varNumSiteTypes, varImax, varJmax, varSiteValues);
+        fModelInit(varNumSiteTypes, varImax, varJmax, varSiteValues, randomSource());
         if (newSystem) {
             for (auto& row : varInteractionConstants) {
                 for (double& v : row) {
@@ -123,7 +123,7 @@ void LatticeModel::initializeLatticeModel(int numTypes, int iMax, int jMax) {
         for (int t = 0; t < varNumSiteTypes; ++t) {
             if (newSystem) {
                 for (int c = 0; c < 3; ++c) {
-                    varSiteColor[t][c] = t == 0 ? 0.0 : fRandReal();
+                    varSiteColor[t][c] = t == 0 ? 0.0 : randomSource().next();
                 }
                 varSiteName[t] = "Pixel";
                 varHistoryPersistenceConst[t] = 0.0;
@@ -172,7 +172,7 @@ void LatticeModel::addPixelType() {
     }
     const int t = varNumSiteTypes;
     for (double& component : varSiteColor[t]) {
-        component = fRandReal();
+        component = randomSource().next();
     }
     varSiteName[t] = "New Pixel";
     varPixelImmobile[t] = 0;
@@ -544,6 +544,14 @@ ModelArrays LatticeModel::engineArrays() {
 void LatticeModel::sweepLattice(bool stoppable) {
     fModelSweep(engineArrays(), varImax, varJmax, randomSource(), *scratch_,
                 stoppable ? &varMyState : nullptr, ModelStateRunning);
+}
+
+void LatticeModel::useOwnRandomSource(unsigned seed) {
+    const UiLock hold(*this);
+    if (precondition(!ownSource_, "a model given no random source of its own before") &&
+        precondition(seed >= Ran0::kMinSeed && seed <= Ran0::kMaxSeed, "a seed 1..2147483646")) {
+        ownSource_ = std::make_unique<Ran0>(seed);
+    }
 }
 
 Ran0::State LatticeModel::randomSourceState() const {

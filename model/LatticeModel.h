@@ -205,6 +205,13 @@ public:
 
     // ---- The random source the model draws from (UI thread) ----
 
+    /// Gives the model a random source of its own, seeded with `seed` (Ran0::kMinSeed..kMaxSeed):
+    /// every later draw of the model (lattice fills, new colours, sweeps) comes from it, so that
+    /// models on different threads run side by side, each depending only on its own seed. A
+    /// model without one draws from the process-wide source (the window, the batch runner).
+    /// Once, before the model draws anything; later calls change nothing.
+    void useOwnRandomSource(unsigned seed = Ran0::kSeed);
+
     /// The whole state of the source that the model's sweeps, fills and new colours draw from,
     /// taken between two sweeps, for an exact continuation.
     Ran0::State randomSourceState() const;
@@ -410,7 +417,7 @@ private:
     void removeFromLists(int r, int end);
     ModelArrays engineArrays();
     /// The source of every random draw of this model; the caller holds mutex_.
-    static Ran0& randomSource() { return fRan0Source(); }
+    Ran0& randomSource() const { return ownSource_ ? *ownSource_ : fRan0Source(); }
     /// One sweep of the lattice alone; the caller holds mutex_. Stops early when `stoppable`.
     void sweepLattice(bool stoppable);
     /// sweepLattice and the history update, counted in getSweepCount; the caller holds mutex_.
@@ -433,6 +440,7 @@ private:
     mutable std::recursive_mutex mutex_;
     mutable std::atomic<int> uiWaiters_{0};
     std::unique_ptr<SweepScratch> scratch_;  // the sweep's caches, kept out of this header
+    std::unique_ptr<Ran0> ownSource_;        // guarded by mutex_; none: the process-wide source
     // The view cell of the stroke's last pointer position, where its next segment starts; none
     // before the stroke's first point. Guarded by mutex_.
     GridCell strokeLastCell_;

@@ -138,10 +138,10 @@ TEST_F(BatchRunner, AWriteThatFailsEndsTheRunWithExit1AndReplacesNothing) {
          "cannot write standard output: "},
         // The system is 33 KB.
         {"the system", {lattice, "--sweeps", "2", "--out", out}, 8192, "cannot write " + out},
-        // The system fits, its picture (90 KB) does not: neither is written.
+        // The system (33.0 KB) fits, its picture (35.5 KB) does not: neither is written.
         {"the picture",
          {lattice, "--sweeps", "2", "--out", out, "--png", png, "--scale", "8"},
-         50000,
+         34500,
          "cannot write " + png},
     };
     for (const auto& c : cases) {

@@ -42,18 +42,6 @@ std::unique_ptr<LatticeModel> replay(const std::filesystem::path& input, unsigne
     return model;
 }
 
-/// The picture of the model as the window draws it, `scale` pixels per site.
-RgbImage pictureOf(const LatticeModel& model, int scale) {
-    LatticeSnapshot snapshot;
-    snapshot.captureFrom(model);
-    CellColors cells;
-    composeCells(snapshot, cells);
-    std::vector<uint8_t> view;
-    RgbImage image;
-    drawLatticeImage(cells, scale, view, image);
-    return image;
-}
-
 TEST_F(BatchRunner, TheSameSeedGivesTheSameBytesAnotherSeedAnotherRunAndSeed10IsTheDefault) {
     const std::string common = path("in.quorlith") + " --sweeps 40 --every 10 --scale 2";
     const auto runWith = [&](const std::string& name, const std::string& seed) {
@@ -546,7 +534,9 @@ TEST_F(BatchRunner, ShowsProgressOnlyOnATerminalAndNeverInsideACsvLine) {
                                 R"((,\d\.\d{6}){2},-?\d+\.\d{6},\d\.\d{6})")))
             << rows[k];
     }
-    EXPECT_EQ(plain.substr(plain.rfind('|')).find("sweeps/s"), std::string::npos)
+    const size_t lastClear = plain.rfind('|');
+    ASSERT_NE(lastClear, std::string::npos) << "the progress line is cleared at the end";
+    EXPECT_EQ(plain.substr(lastClear).find("sweeps/s"), std::string::npos)
         << "the last progress line is cleared at the end";
 
     const std::string quiet = runOnTerminal({ising, "--sweeps", std::to_string(sweeps), "--quiet",

@@ -8,6 +8,9 @@
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "picture/LatticeImage.h"
 #include "picture/PngFile.h"
@@ -101,33 +104,67 @@ TEST(LatticeImageScaleTest, ScalesThatTheWindowDrawsWithAGridOrNotAtAllGiveNoIma
     EXPECT_EQ(image.rgb, std::vector<uint8_t>(image.rgb.size(), 255)) << "white, no grid";
 }
 
-TEST(PngFileTest, DecodesToThePixelsItWasGivenAndTheSameImageGivesTheSameBytes) {
-    RgbImage image;
-    image.width = 37;  // odd sizes: no row padding to hide behind
-    image.height = 5;
+/// Images that exercise the filters and zlib: noise in odd sizes (no row padding to hide behind),
+/// one pixel, a picture of repeated pixels and rows, and one larger than zlib's window.
+std::vector<std::pair<const char*, RgbImage>> pngImages() {
     std::mt19937 random(3);
-    for (int k = 0; k < image.width * image.height * 3; ++k) {
-        image.rgb.push_back(static_cast<uint8_t>(random()));
+    const auto noise = [&random](int width, int height) {
+        RgbImage image{width, height, {}};
+        for (int k = 0; k < width * height * 3; ++k) {
+            image.rgb.push_back(static_cast<uint8_t>(random()));
+        }
+        return image;
+    };
+    RgbImage blocks{24, 16, {}};
+    for (int y = 0; y < blocks.height; ++y) {
+        for (int x = 0; x < blocks.width; ++x) {
+            const uint8_t shade = static_cast<uint8_t>(37 * (x / 4) + 91 * (y / 4));
+            blocks.rgb.insert(blocks.rgb.end(), {shade, static_cast<uint8_t>(255 - shade), 7});
+        }
     }
-    for (const bool fast : {false, true}) {
-        const PngBytes png = encodePng(image, fast);
-        ASSERT_EQ(png.fault, "") << fast;
-        ASSERT_EQ(png.bytes.substr(1, 3), "PNG");
-        const RgbImage back = testing::decodePng(png.bytes);
-        EXPECT_EQ(back.width, image.width);
-        EXPECT_EQ(back.height, image.height);
-        EXPECT_EQ(back.rgb, image.rgb) << "fast " << fast;
-        EXPECT_EQ(encodePng(image, fast).bytes, png.bytes) << "fast " << fast;
+    return {{"noise", noise(37, 5)},
+            {"one pixel", noise(1, 1)},
+            {"blocks", blocks},
+            {"beyond the window", noise(301, 97)}};
+}
+
+TEST(PngFileTest, DecodesToThePixelsItWasGivenAndTheSameImageGivesTheSameBytes) {
+    for (const auto& [name, image] : pngImages()) {
+        for (const int level : {-1, 0, 1, 3, 6, 9, 12}) {
+            for (const PngFilter filter :
+                 {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::NoneOrUp}) {
+                const PngCompression compression{level, filter};
+                const std::string what = std::string(name) + ", level " + std::to_string(level) +
+                                         ", filter " + std::to_string(static_cast<int>(filter));
+                const PngBytes png = encodePng(image, compression);
+                ASSERT_EQ(png.fault, "") << what;
+                ASSERT_EQ(png.bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << what;
+                const RgbImage back = testing::decodePng(png.bytes);
+                EXPECT_EQ(back.width, image.width) << what;
+                EXPECT_EQ(back.height, image.height) << what;
+                EXPECT_EQ(back.rgb, image.rgb) << what;
+                EXPECT_EQ(encodePng(image, compression).bytes, png.bytes) << what;
+            }
+        }
     }
+}
+
+TEST(PngFileTest, LevelZeroStoresAndLevelNineCompresses) {
+    const RgbImage blocks = pngImages()[2].second;
+    const auto size = [&blocks](int level, PngFilter filter) {
+        return encodePng(blocks, {level, filter}).bytes.size();
+    };
+    EXPECT_GT(size(0, PngFilter::None), blocks.rgb.size()) << "level 0 stores";
+    EXPECT_LT(size(9, PngFilter::None), blocks.rgb.size() / 4);
 }
 
 TEST(PngFileTest, RefusesAnEmptyOrShortImage) {
     RgbImage image;
-    EXPECT_NE(encodePng(image, false).fault, "");
+    EXPECT_NE(encodePng(image, kPicturePng).fault, "");
     image.width = 2;
     image.height = 2;
     image.rgb.assign(11, 0);  // one byte short
-    const PngBytes png = encodePng(image, false);
+    const PngBytes png = encodePng(image, kPicturePng);
     EXPECT_NE(png.fault, "");
     EXPECT_TRUE(png.bytes.empty());
 }

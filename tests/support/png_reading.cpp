@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include "picture/LatticePicture.h"
 
 namespace quorlith::testing {
 
@@ -30,6 +33,17 @@ RgbImage readPngFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return in.bad() ? RgbImage{} : decodePng(bytes);
+}
+
+RgbImage pictureOf(const LatticeModel& model, int scale) {
+    LatticeSnapshot snapshot;
+    snapshot.captureFrom(model);
+    CellColors cells;
+    composeCells(snapshot, cells);
+    std::vector<uint8_t> view;
+    RgbImage image;
+    drawLatticeImage(cells, scale, view, image);
+    return image;
 }
 
 }  // namespace quorlith::testing

@@ -20,6 +20,11 @@ cleanup() {
     rm -rf -- "$scratch" "$slurm_dir"
 }
 trap cleanup EXIT
+# A test killed from outside (ctest's timeout sends KILL) runs no trap: a watcher in a session of
+# its own stops the cluster and removes the folders once this shell is gone.
+setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+                "$2" stop "$3" >/dev/null 2>&1; rm -rf -- "$3" "$4"' \
+    watcher $$ "$cluster" "$slurm_dir" "$scratch" </dev/null >/dev/null 2>&1 &
 fail() {
     echo "FAIL: $*" >&2
     for log in "$scratch"/slurm/slurm/*.out; do

@@ -41,7 +41,9 @@ def order_parameter_run(system_path, coupling, seed, sweeps, every, remake):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--system", default=EXAMPLES / "ising-ferromagnet-near-critical.quorlith",
+    # From all spins up: above the transition the spread across seeds is then a physical one, not
+    # domains of a random start still coarsening.
+    parser.add_argument("--system", default=EXAMPLES / "studies" / "ising-ordered-start.quorlith",
                         type=Path)
     parser.add_argument("--couplings", default="0.30 0.32 0.34 0.36 0.38 0.40 0.42 0.44 0.46 0.48 0.50")
     parser.add_argument("--seeds", default="1 2 3 4 5 6")

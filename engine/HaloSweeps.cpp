@@ -226,11 +226,12 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
-/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed().
+/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed(). Starts on a cache line,
+/// so that its speed does not move with the size of the code placed before it.
 template <bool kStepKindBits>
-[[gnu::noinline]] long haloLoop(const ModelArrays& arrays, int iMax, int jMax,
-                                SweepScratch& scratch, Ran0& source, const std::atomic<int>* state,
-                                int runningState) {
+[[gnu::noinline, gnu::aligned(64)]] long haloLoop(const ModelArrays& arrays, int iMax, int jMax,
+                                                  SweepScratch& scratch, Ran0& source,
+                                                  const std::atomic<int>* state, int runningState) {
     // Local copies: the compiler then knows that the halo's byte writes leave them alone.
     const ModelArrays m = arrays;
     FlipPlan& plan = scratch.flipPlan;

@@ -61,7 +61,8 @@ inline int neighbourSum(const uint8_t* site) {
 /// One attempt of a system whose attempts are all flips with direct tables, on the halo lattice:
 /// the attempt of plannedCycle with nothing but that path. Its draws were reserved. Where every
 /// type has one rule (kOneRuleEach), the list position is drawn and needs no reading; where every
-/// flip has a count table (kCountKeys), the key is the neighbours' sum.
+/// flip has a count table (kCountKeys), the key is the neighbours' sum. Where both, the loop
+/// takes toggleAttempt instead.
 template <bool kOneRuleEach, bool kCountKeys>
 inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan& plan,
                               HaloLattice& halo, Ran0::Stream& ran) {
@@ -90,6 +91,36 @@ inline void directFlipAttempt(const ModelArrays& m, int iMax, int jMax, FlipPlan
     halo.set(site, i, j, t + (flip.target - t) * accepted);
 }
 
+/// The thresholds of a two-type system with one count-keyed flip per type (FlipPlan::oneRuleEach
+/// and countKeysOnly), as a toggle: entry [t][count] is the threshold below which the site's type
+/// changes, 0 where type t's flip keeps t (a raw draw is never below 0). The attempt then stores
+/// t ^ accepted, with one load from a table of the loop's own instead of the list entry's target
+/// and the pointer to its thresholds.
+struct ToggleThresholds {
+    uint32_t byCount[2][9];
+    explicit ToggleThresholds(const FlipPlan& plan) {
+        for (int t = 0; t < 2; ++t) {
+            const FlipPlan::Step& flip = plan.listEntry(t, 0).step;
+            for (int count = 0; count < 9; ++count) {
+                byCount[t][count] = flip.target != t ? flip.countThreshold[count] : 0;
+            }
+        }
+    }
+};
+
+/// The attempt of directFlipAttempt<true, true> by ToggleThresholds.
+inline void toggleAttempt(int iMax, int jMax, const ToggleThresholds& toggle, HaloLattice& halo,
+                          Ran0::Stream& ran) {
+    const int i = ran.nextSmallInt(iMax) - 1;
+    const int j = ran.nextSmallInt(jMax) - 1;
+    ran.nextRaw();  // the list position, of a list of one
+    const uint32_t x = ran.nextRaw();
+    uint8_t* site = halo.site(i, j);
+    const int t = *site;
+    const int accepted = x < toggle.byCount[t][neighbourSum(site)];
+    halo.set(site, i, j, t ^ accepted);
+}
+
 /// A sweep of a system whose attempts are all flips with direct tables (FlipPlan::directFlipsOnly),
 /// on the halo lattice. Returns the number of attempts made; the caller stores the halo back.
 /// Out of line, so that the loop's registers are allocated for it alone; its stream is its own.
@@ -100,9 +131,16 @@ template <bool kOneRuleEach, bool kCountKeys>
     Ran0::Stream ran(source);
     // The site's two indices, the list position and the flip's deviate.
     constexpr int kDraws = 4;
-    return attemptInReservedBatches<kDraws>(
-        static_cast<long>(iMax) * jMax + 1, ran, state, runningState,
-        [&] { directFlipAttempt<kOneRuleEach, kCountKeys>(m, iMax, jMax, plan, halo, ran); });
+    if constexpr (kOneRuleEach && kCountKeys) {
+        const ToggleThresholds toggle(plan);
+        return attemptInReservedBatches<kDraws>(
+            static_cast<long>(iMax) * jMax + 1, ran, state, runningState,
+            [&] { toggleAttempt(iMax, jMax, toggle, halo, ran); });
+    } else {
+        return attemptInReservedBatches<kDraws>(
+            static_cast<long>(iMax) * jMax + 1, ran, state, runningState,
+            [&] { directFlipAttempt<kOneRuleEach, kCountKeys>(m, iMax, jMax, plan, halo, ran); });
+    }
 }
 
 /// Where neighbour n (0..7) sees the site: the site is neighbour kOppositeNeighbour[n] of it.
@@ -188,11 +226,12 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
-/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed().
+/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed(). Starts on a cache line,
+/// so that its speed does not move with the size of the code placed before it.
 template <bool kStepKindBits>
-[[gnu::noinline]] long haloLoop(const ModelArrays& arrays, int iMax, int jMax,
-                                SweepScratch& scratch, Ran0& source, const std::atomic<int>* state,
-                                int runningState) {
+[[gnu::noinline, gnu::aligned(64)]] long haloLoop(const ModelArrays& arrays, int iMax, int jMax,
+                                                  SweepScratch& scratch, Ran0& source,
+                                                  const std::atomic<int>* state, int runningState) {
     // Local copies: the compiler then knows that the halo's byte writes leave them alone.
     const ModelArrays m = arrays;
     FlipPlan& plan = scratch.flipPlan;

@@ -216,6 +216,23 @@ TEST(DisabledListsTest, DrawsAfterDisabledRulesMatchLiteral) {
     }
 }
 
+// Two types with one flip each where one type's flip is to itself (a flip of any type to one
+// type): the attempt at such a site draws and changes nothing, whatever its threshold says.
+TEST(OwnTypeFlipsTest, FlipsThatKeepTheSiteTypeMatchLiteral) {
+    for (const int target : {0, 1}) {
+        auto model = heapModel<ModelProbe>();
+        model->initializeLatticeModel(2, 16, 16);
+        setTestPersistences(*model);
+        samples::addRule(*model, RuleIrreversibleFlip, -1, target, 0.8);
+        samples::addInteraction(*model, 0, 0, -0.45);
+        samples::addInteraction(*model, 1, 1, -0.45);
+        samples::addInteraction(*model, 0, 1, 0.45);
+        ASSERT_EQ(model->getAccessibleRuleCount(0), 1);
+        ASSERT_EQ(model->getAccessibleRuleCount(1), 1);
+        expectSweepsMatchLiteral(*model, 25, "any type to " + std::to_string(target));
+    }
+}
+
 // Lists of more than 64 positions, whose kinds of step do not fit a word of bits per type: swaps,
 // flips with direct tables and flips to random types on both sides of position 64.
 TEST(LongListsTest, ListsOfMoreThan64PositionsMatchLiteral) {

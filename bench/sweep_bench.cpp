@@ -3,11 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/FlipPlan.h"
 #include "model/HistoryFade.h"
+#include "tests/core/model_probe.h"
 #include "tests/support/sample_systems.h"
 
 namespace {
@@ -33,6 +36,22 @@ void BM_Sweep(benchmark::State& state, Build build, SweepOf sweep) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.counters["sweeps_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+/// A rebuild of the sweep's rule plan, which a sweep pays at its start after a change to the
+/// rules, constants, fields or masquerades and never otherwise: here a parameter, changed by one
+/// double before each rebuild.
+void BM_PlanRebuild(benchmark::State& state, Build build) {
+    auto model = std::make_unique<quorlith::testing::ModelProbe>();
+    build(*model, kSide);
+    const quorlith::ModelArrays arrays = quorlith::testing::arraysOf(*model);
+    auto plan = std::make_unique<quorlith::FlipPlan>();
+    double& parameter = model->varRuleParameter[0];
+    const double kept = parameter;
+    for (auto _ : state) {
+        parameter = parameter == kept ? std::nextafter(kept, 0.0) : kept;
+        plan->prepare(arrays, kSide, kSide);
+    }
 }
 
 // The random source alone: the draw-to-draw chain through the shuffle table bounds every sweep.
@@ -85,6 +104,9 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_SweepWithoutHistory/" + system.name).c_str(), BM_Sweep,
                                      system.build, &quorlith::LatticeModel::sweepOnceWithoutHistory)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PlanRebuild/" + system.name).c_str(), BM_PlanRebuild,
+                                     system.build)
+            ->Unit(benchmark::kMicrosecond);
     }
     for (const quorlith::PlaneFadeKernel& kernel : quorlith::planeFadesOnThisMachine()) {
         benchmark::RegisterBenchmark((std::string("BM_HistoryFade/") + kernel.name).c_str(),

@@ -161,6 +161,7 @@ void FlipPlan::findSwapKeys() {
     const Inputs& in = inputs_;
     std::fill(&swapThresholds_[0][0], &swapThresholds_[0][0] + MaxPixelTypes * MaxPixelTypes,
               nullptr);
+    swapTablesUsed_ = false;
     if (in.noSelfNeighbours == 0 || in.numTypes > 3) {
         return;
     }
@@ -204,6 +205,7 @@ void FlipPlan::findSwapKeys() {
             }
             if (byKeysOnly) {
                 swapThresholds_[a][b] = table;
+                swapTablesUsed_ = true;
                 ++tables;
             }
         }

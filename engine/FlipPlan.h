@@ -97,6 +97,8 @@ public:
     /// are summed in neighbour order, and some orders round apart) or more than three types are in
     /// use: then the swap sums its energies.
     const uint32_t* swapThresholds(int a, int b) const { return swapThresholds_[a][b]; }
+    /// Whether any pair of types has swapThresholds.
+    bool swapTablesUsed() const { return swapTablesUsed_; }
     /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
     uint32_t fill(const ModelArrays& arrays, int t, int r, const int v[8], int key) noexcept;
 
@@ -145,6 +147,7 @@ private:
     static constexpr int kMaxSwapTables = 6;
     uint32_t swapTables_[kMaxSwapTables][kSwapKeys * kSwapKeys] = {};
     const uint32_t* swapThresholds_[MaxPixelTypes][MaxPixelTypes] = {};
+    bool swapTablesUsed_ = false;
     bool stepKindBitsUsed_ = false;
     uint64_t swapPositions_[MaxPixelTypes] = {}, directPositions_[MaxPixelTypes] = {};
 };

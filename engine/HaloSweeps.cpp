@@ -196,7 +196,7 @@ inline int swapKeySum(const uint8_t* site) {
 /// neighbour exactly once and its own never, so the exchange changes one neighbour of each.
 /// Where the plan has a count table for the two types, the acceptance is one comparison of the
 /// raw deviate with the table's threshold instead of the four energy sums and the weight.
-template <class Weights>
+template <bool kSwapTables, class Weights>
 inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
                      const FlipPlan::ListEntry& rule, const FlipPlan& plan, const TypeBits& types,
                      HaloLattice& halo, const Weights& weights, Ran0::Stream& ran) {
@@ -219,7 +219,7 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
     // With the energies ignored w is 1.0, above every deviate.
     int accepted = 1;
     if (!rule.ignoreEnergy) {
-        const uint32_t* byKeys = plan.swapThresholds(typeSelf, typePartner);
+        const uint32_t* byKeys = kSwapTables ? plan.swapThresholds(typeSelf, typePartner) : nullptr;
         if (byKeys != nullptr) {
             const int keySelf = swapKeySum(site) - FlipPlan::swapShare(typePartner);
             const int keyPartner = swapKeySum(partner) - FlipPlan::swapShare(typeSelf);
@@ -251,9 +251,10 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
-/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed(). Starts on a cache line,
+/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed(); kSwapTables: its
+/// swapTablesUsed(), so that other systems' swaps test no table. Starts on a cache line,
 /// so that its speed does not move with the size of the code placed before it.
-template <bool kStepKindBits>
+template <bool kStepKindBits, bool kSwapTables>
 [[gnu::noinline, gnu::aligned(64)]] long haloLoop(const ModelArrays& arrays, int iMax, int jMax,
                                                   SweepScratch& scratch, Ran0& source,
                                                   const std::atomic<int>* state, int runningState) {
@@ -287,7 +288,7 @@ template <bool kStepKindBits>
         const int r = entry.rule;
         const FlipPlan::Step& flip = entry.step;
         if (kStepKindBits ? plan.isSwapAt(t, k) : flip.swap) {
-            haloSwap(m, iMax, jMax, i, j, entry, plan, types, halo, weights, ran);
+            haloSwap<kSwapTables>(m, iMax, jMax, i, j, entry, plan, types, halo, weights, ran);
             return;
         }
         if (!(kStepKindBits ? plan.isDirectFlipAt(t, k) : flip.threshold != nullptr)) {
@@ -345,7 +346,11 @@ long directFlipSweep(const ModelArrays& arrays, int iMax, int jMax, FlipPlan& pl
 
 long haloSweep(const ModelArrays& arrays, int iMax, int jMax, SweepScratch& scratch, Ran0& source,
                const std::atomic<int>* state, int runningState) {
-    const auto loop = scratch.flipPlan.stepKindBitsUsed() ? haloLoop<true> : haloLoop<false>;
+    const FlipPlan& plan = scratch.flipPlan;
+    const bool tables = plan.swapTablesUsed();
+    const auto loop = plan.stepKindBitsUsed()
+                          ? (tables ? haloLoop<true, true> : haloLoop<true, false>)
+                          : (tables ? haloLoop<false, true> : haloLoop<false, false>);
     return loop(arrays, iMax, jMax, scratch, source, state, runningState);
 }
 

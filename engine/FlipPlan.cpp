@@ -68,11 +68,14 @@ public:
     /// as bondEnergy does, each prefix once. False where a key has more distinct energy pairs
     /// than kMostPairs.
     bool collect(const double (*J)[MaxPixelTypes], int numTypes, int x, int y, int other) {
-        x_ = J[x];
-        y_ = J[y];
+        // Each term as bondEnergy makes it.
+        for (int u = 0; u < numTypes; ++u) {
+            xTerm_[u] = J[x][u] / 2.0;
+            yTerm_[u] = J[y][u] / 2.0;
+        }
         numTypes_ = numTypes;
-        otherBefore_ = x_[other] / 2.0;
-        otherAfter_ = y_[x] / 2.0;
+        otherBefore_ = J[x][other] / 2.0;
+        otherAfter_ = J[y][x] / 2.0;
         full_ = false;
         walk(0, 0.0, 0.0, 0, false);
         return !full_;
@@ -95,7 +98,7 @@ private:
             walk(n + 1, before + otherBefore_, after + otherAfter_, key, true);
         }
         for (int u = 0; u < numTypes_; ++u) {
-            walk(n + 1, before + x_[u] / 2.0, after + y_[u] / 2.0, key + FlipPlan::swapShare(u),
+            walk(n + 1, before + xTerm_[u], after + yTerm_[u], key + FlipPlan::swapShare(u),
                  otherPlaced);
         }
     }
@@ -115,8 +118,7 @@ private:
         pairs_[key][count_[key]++] = Pair{before, after};
         return true;
     }
-    const double* x_ = nullptr;
-    const double* y_ = nullptr;
+    double xTerm_[3] = {}, yTerm_[3] = {};
     int numTypes_ = 0;
     double otherBefore_ = 0.0, otherAfter_ = 0.0;
     bool full_ = false;

@@ -39,19 +39,28 @@ void BM_Sweep(benchmark::State& state, Build build, SweepOf sweep) {
 }
 
 /// A rebuild of the sweep's rule plan, which a sweep pays at its start after a change to the
-/// rules, constants, fields or masquerades and never otherwise: here a parameter, changed by one
-/// double before each rebuild.
-void BM_PlanRebuild(benchmark::State& state, Build build) {
+/// rules, constants, fields, masquerades or immobile flags and never otherwise: here of the value
+/// that `changed` names, moved by one double before each rebuild.
+void BM_PlanRebuild(benchmark::State& state, Build build,
+                    double& (*changed)(quorlith::testing::ModelProbe&)) {
     auto model = std::make_unique<quorlith::testing::ModelProbe>();
     build(*model, kSide);
     const quorlith::ModelArrays arrays = quorlith::testing::arraysOf(*model);
     auto plan = std::make_unique<quorlith::FlipPlan>();
-    double& parameter = model->varRuleParameter[0];
-    const double kept = parameter;
+    double& value = changed(*model);
+    const double kept = value;
     for (auto _ : state) {
-        parameter = parameter == kept ? std::nextafter(kept, 0.0) : kept;
+        value = value == kept ? std::nextafter(kept, kept < 0.5 ? 1.0 : 0.0) : kept;
         plan->prepare(arrays, kSide, kSide);
     }
+}
+
+double& firstParameter(quorlith::testing::ModelProbe& m) {
+    return m.varRuleParameter[0];
+}
+/// Constant [1][1] alone: the matrix stays symmetric where the samples' constants leave it 0.
+double& constantOfType1(quorlith::testing::ModelProbe& m) {
+    return m.varInteractionConstants[1][1];
 }
 
 // The random source alone: the draw-to-draw chain through the shuffle table bounds every sweep.
@@ -104,8 +113,11 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_SweepWithoutHistory/" + system.name).c_str(), BM_Sweep,
                                      system.build, &quorlith::LatticeModel::sweepOnceWithoutHistory)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_PlanRebuild/" + system.name).c_str(), BM_PlanRebuild,
-                                     system.build)
+        benchmark::RegisterBenchmark(("BM_PlanRebuild/Parameter/" + system.name).c_str(),
+                                     BM_PlanRebuild, system.build, firstParameter)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_PlanRebuild/Constant/" + system.name).c_str(),
+                                     BM_PlanRebuild, system.build, constantOfType1)
             ->Unit(benchmark::kMicrosecond);
     }
     for (const quorlith::PlaneFadeKernel& kernel : quorlith::planeFadesOnThisMachine()) {

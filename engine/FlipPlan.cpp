@@ -161,15 +161,21 @@ bool sameThresholdForKeys(const SiteEnergiesByKey& self, int ks, const SiteEnerg
 
 void FlipPlan::findSwapKeys() {
     const Inputs& in = inputs_;
-    std::fill(&swapThresholds_[0][0], &swapThresholds_[0][0] + MaxPixelTypes * MaxPixelTypes,
-              nullptr);
-    swapTablesUsed_ = false;
+    const auto clear = [this] {
+        std::fill(&swapThresholds_[0][0], &swapThresholds_[0][0] + MaxPixelTypes * MaxPixelTypes,
+                  nullptr);
+        swapTablesUsed_ = false;
+    };
     if (in.noSelfNeighbours == 0 || in.numTypes > 3) {
+        clear();
+        swapInputsKnown_ = false;
         return;
     }
     // A pair of types needs a table where a listed swap of the site's type counts its energies
     // and can take a partner of the other type, both mobile.
-    bool wanted[3][3] = {};
+    SwapInputs now;
+    std::memset(&now, 0, sizeof now);
+    now.numTypes = in.numTypes;
     for (int a = 0; a < in.numTypes; ++a) {
         for (int k = 0; k < in.accessibleRulesCount[a] && k < MaxAccessibleRules; ++k) {
             const int r = in.accessibleRules[a][k];
@@ -178,14 +184,25 @@ void FlipPlan::findSwapKeys() {
             }
             for (int b = 0; b < in.numTypes; ++b) {
                 const int partner = in.ruleEndPoints[r][1];
-                wanted[a][b] = wanted[a][b] || (b != a && (partner == -1 || partner == b));
+                now.wanted[a][b] =
+                    now.wanted[a][b] || (b != a && (partner == -1 || partner == b) &&
+                                         in.pixelImmobile[a] == 0 && in.pixelImmobile[b] == 0);
             }
         }
+        std::memcpy(now.constants[a], in.interactionConstants[a], sizeof now.constants[a]);
     }
+    // A change to the parameters, fields or other rules leaves the tables as they are.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    if (swapInputsKnown_ && std::memcmp(&now, &swapInputs_, sizeof now) == 0) {
+        return;
+    }
+    std::memcpy(&swapInputs_, &now, sizeof now);
+    swapInputsKnown_ = true;
+    clear();
     int tables = 0;
     for (int a = 0; a < in.numTypes; ++a) {
         for (int b = 0; b < in.numTypes; ++b) {
-            if (!wanted[a][b] || in.pixelImmobile[a] != 0 || in.pixelImmobile[b] != 0) {
+            if (!now.wanted[a][b]) {
                 continue;
             }
             // As the swap sums them: before J[a] over the site's neighbours (b at the partner's

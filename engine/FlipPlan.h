@@ -147,6 +147,15 @@ private:
     static constexpr int kMaxSwapTables = 6;
     uint32_t swapTables_[kMaxSwapTables][kSwapKeys * kSwapKeys] = {};
     const uint32_t* swapThresholds_[MaxPixelTypes][MaxPixelTypes] = {};
+    /// What the swap tables depend on, compared bit for bit, so that a rebuild of the plan for
+    /// other changes keeps them.
+    struct SwapInputs {
+        int numTypes;
+        bool wanted[3][3];  // the pairs of types that need a table
+        double constants[3][MaxPixelTypes];
+    };
+    SwapInputs swapInputs_ = {};
+    bool swapInputsKnown_ = false;
     bool swapTablesUsed_ = false;
     bool stepKindBitsUsed_ = false;
     uint64_t swapPositions_[MaxPixelTypes] = {}, directPositions_[MaxPixelTypes] = {};

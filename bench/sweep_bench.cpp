@@ -3,11 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/FlipPlan.h"
 #include "model/HistoryFade.h"
+#include "tests/core/model_probe.h"
 #include "tests/support/sample_systems.h"
 
 namespace {
@@ -33,6 +36,31 @@ void BM_Sweep(benchmark::State& state, Build build, SweepOf sweep) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.counters["sweeps_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+/// A rebuild of the sweep's rule plan, which a sweep pays at its start after a change to the
+/// rules, constants, fields, masquerades or immobile flags and never otherwise: here of the value
+/// that `changed` names, moved by one double before each rebuild.
+void BM_PlanRebuild(benchmark::State& state, Build build,
+                    double& (*changed)(quorlith::testing::ModelProbe&)) {
+    auto model = std::make_unique<quorlith::testing::ModelProbe>();
+    build(*model, kSide);
+    const quorlith::ModelArrays arrays = quorlith::testing::arraysOf(*model);
+    auto plan = std::make_unique<quorlith::FlipPlan>();
+    double& value = changed(*model);
+    const double kept = value;
+    for (auto _ : state) {
+        value = value == kept ? std::nextafter(kept, kept < 0.5 ? 1.0 : 0.0) : kept;
+        plan->prepare(arrays, kSide, kSide);
+    }
+}
+
+double& firstParameter(quorlith::testing::ModelProbe& m) {
+    return m.varRuleParameter[0];
+}
+/// Constant [1][1] alone: the matrix stays symmetric where the samples' constants leave it 0.
+double& constantOfType1(quorlith::testing::ModelProbe& m) {
+    return m.varInteractionConstants[1][1];
 }
 
 // The random source alone: the draw-to-draw chain through the shuffle table bounds every sweep.
@@ -85,6 +113,12 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_SweepWithoutHistory/" + system.name).c_str(), BM_Sweep,
                                      system.build, &quorlith::LatticeModel::sweepOnceWithoutHistory)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PlanRebuild/Parameter/" + system.name).c_str(),
+                                     BM_PlanRebuild, system.build, firstParameter)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_PlanRebuild/Constant/" + system.name).c_str(),
+                                     BM_PlanRebuild, system.build, constantOfType1)
+            ->Unit(benchmark::kMicrosecond);
     }
     for (const quorlith::PlaneFadeKernel& kernel : quorlith::planeFadesOnThisMachine()) {
         benchmark::RegisterBenchmark((std::string("BM_HistoryFade/") + kernel.name).c_str(),

@@ -4,12 +4,15 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "engine/AcceptanceCache.h"
 #include "engine/StdCompat.h"
 #include "engine/UpdateAttempt.h"
 
 namespace quorlith {
 
+using detail::bondEnergy;
 using detail::DirectWeights;
 using detail::facilitationCount;
 using detail::facilitationWeight;
@@ -33,6 +36,7 @@ void FlipPlan::capture(Inputs& in, const ModelArrays& m, int iMax, int jMax) con
     std::memcpy(in.accessibleRules, m.accessibleRules, sizeof in.accessibleRules);
     std::memcpy(in.accessibleRulesCount, m.accessibleRulesCount, sizeof in.accessibleRulesCount);
     std::memcpy(in.siteMasqueradeAs, m.siteMasqueradeAs, sizeof in.siteMasqueradeAs);
+    std::memcpy(in.pixelImmobile, m.pixelImmobile, sizeof in.pixelImmobile);
     std::memcpy(in.ruleParameter, m.ruleParameter, sizeof in.ruleParameter);
     std::memcpy(in.siteField, m.siteField, sizeof in.siteField);
     std::memcpy(in.interactionConstants, m.interactionConstants, sizeof in.interactionConstants);
@@ -49,6 +53,182 @@ void FlipPlan::prepare(const ModelArrays& m, int iMax, int jMax) {
     std::memcpy(&inputs_, &now, sizeof now);
     rebuild();
     findCountKeys(m);
+    findSwapKeys();
+}
+
+namespace {
+
+/// The distinct energies, before and after the exchange, that one of a swap's two sites can have
+/// with the same key, by key: a site of type x, whose neighbour at the other site's position
+/// holds `other` before and x after, while the site itself takes type y.
+class SiteEnergiesByKey {
+public:
+    /// Enumerates every arrangement of the seven other neighbours over the types below numTypes
+    /// (at most 3), at each of the eight positions of the other site, summing in neighbour order
+    /// as bondEnergy does, each prefix once. False where a key has more distinct energy pairs
+    /// than kMostPairs.
+    bool collect(const double (*J)[MaxPixelTypes], int numTypes, int x, int y, int other) {
+        // Each term as bondEnergy makes it.
+        for (int u = 0; u < numTypes; ++u) {
+            xTerm_[u] = J[x][u] / 2.0;
+            yTerm_[u] = J[y][u] / 2.0;
+        }
+        numTypes_ = numTypes;
+        otherBefore_ = J[x][other] / 2.0;
+        otherAfter_ = J[y][x] / 2.0;
+        full_ = false;
+        walk(0, 0.0, 0.0, 0, false);
+        return !full_;
+    }
+    struct Pair {
+        double before, after;
+    };
+    int count(int key) const { return count_[key]; }
+    const Pair& pair(int key, int k) const { return pairs_[key][k]; }
+
+private:
+    static constexpr int kMostPairs = 32;
+    /// Neighbours n..7 of the arrangements whose neighbours 0..n-1 gave the sums so far.
+    void walk(int n, double before, double after, int key, bool otherPlaced) {
+        if (n == 8) {
+            full_ = full_ || (otherPlaced && !add(key, before, after));
+            return;
+        }
+        if (!otherPlaced) {
+            walk(n + 1, before + otherBefore_, after + otherAfter_, key, true);
+        }
+        for (int u = 0; u < numTypes_; ++u) {
+            walk(n + 1, before + xTerm_[u], after + yTerm_[u], key + FlipPlan::swapShare(u),
+                 otherPlaced);
+        }
+    }
+    bool add(int key, double before, double after) {
+        // Bit patterns, not values: -0.0 and 0.0 may give different differences.
+        const auto same = [](double p, double q) {
+            return stdcompat::bit_cast<uint64_t>(p) == stdcompat::bit_cast<uint64_t>(q);
+        };
+        for (int k = 0; k < count_[key]; ++k) {
+            if (same(pairs_[key][k].before, before) && same(pairs_[key][k].after, after)) {
+                return true;
+            }
+        }
+        if (count_[key] == kMostPairs) {
+            return false;
+        }
+        pairs_[key][count_[key]++] = Pair{before, after};
+        return true;
+    }
+    double xTerm_[3] = {}, yTerm_[3] = {};
+    int numTypes_ = 0;
+    double otherBefore_ = 0.0, otherAfter_ = 0.0;
+    bool full_ = false;
+    int count_[FlipPlan::kSwapKeys] = {};
+    Pair pairs_[FlipPlan::kSwapKeys][kMostPairs];
+};
+
+/// Whether every pair of arrangements with keys ks and kp gives the same threshold, which it then
+/// writes to `entry` (0 where no arrangement has the keys). Each distinct energy change is
+/// weighed once.
+bool sameThresholdForKeys(const SiteEnergiesByKey& self, int ks, const SiteEnergiesByKey& partner,
+                          int kp, uint32_t& entry) {
+    constexpr int kRemembered = 8;
+    uint64_t weighed[kRemembered];
+    int remembered = 0;
+    entry = 0;
+    for (int s = 0; s < self.count(ks); ++s) {
+        for (int p = 0; p < partner.count(kp); ++p) {
+            const double before = self.pair(ks, s).before + partner.pair(kp, p).before;
+            const double after = self.pair(ks, s).after + partner.pair(kp, p).after;
+            const double dE = after - before;
+            const auto bits = stdcompat::bit_cast<uint64_t>(dE);
+            if (std::find(weighed, weighed + remembered, bits) != weighed + remembered) {
+                continue;
+            }
+            const uint32_t threshold =
+                FlipPlan::acceptanceThreshold(AcceptanceCache::computeWeight(dE));
+            if (remembered > 0 && threshold != entry) {
+                return false;
+            }
+            entry = threshold;
+            weighed[remembered] = bits;
+            remembered = std::min(remembered + 1, kRemembered - 1);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void FlipPlan::findSwapKeys() {
+    const Inputs& in = inputs_;
+    const auto clear = [this] {
+        std::fill(&swapThresholds_[0][0], &swapThresholds_[0][0] + MaxPixelTypes * MaxPixelTypes,
+                  nullptr);
+        swapTablesUsed_ = false;
+    };
+    if (in.noSelfNeighbours == 0 || in.numTypes > 3) {
+        clear();
+        swapInputsKnown_ = false;
+        return;
+    }
+    // A pair of types needs a table where a listed swap of the site's type counts its energies
+    // and can take a partner of the other type, both mobile.
+    SwapInputs now;
+    std::memset(&now, 0, sizeof now);
+    now.numTypes = in.numTypes;
+    for (int a = 0; a < in.numTypes; ++a) {
+        for (int k = 0; k < in.accessibleRulesCount[a] && k < MaxAccessibleRules; ++k) {
+            const int r = in.accessibleRules[a][k];
+            if (!step_[a][r].swap || in.ruleIgnoreEnergy[r] == 1) {
+                continue;
+            }
+            for (int b = 0; b < in.numTypes; ++b) {
+                const int partner = in.ruleEndPoints[r][1];
+                now.wanted[a][b] =
+                    now.wanted[a][b] || (b != a && (partner == -1 || partner == b) &&
+                                         in.pixelImmobile[a] == 0 && in.pixelImmobile[b] == 0);
+            }
+        }
+        std::memcpy(now.constants[a], in.interactionConstants[a], sizeof now.constants[a]);
+    }
+    // A change to the parameters, fields or other rules leaves the tables as they are.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    if (swapInputsKnown_ && std::memcmp(&now, &swapInputs_, sizeof now) == 0) {
+        return;
+    }
+    std::memcpy(&swapInputs_, &now, sizeof now);
+    swapInputsKnown_ = true;
+    clear();
+    int tables = 0;
+    for (int a = 0; a < in.numTypes; ++a) {
+        for (int b = 0; b < in.numTypes; ++b) {
+            if (!now.wanted[a][b]) {
+                continue;
+            }
+            // As the swap sums them: before J[a] over the site's neighbours (b at the partner's
+            // place) plus J[b] over the partner's; after J[b] and J[a], each other site's place
+            // holding the type that was there.
+            auto self = std::make_unique<SiteEnergiesByKey>();
+            auto partner = std::make_unique<SiteEnergiesByKey>();
+            if (!self->collect(in.interactionConstants, in.numTypes, a, b, b) ||
+                !partner->collect(in.interactionConstants, in.numTypes, b, a, a)) {
+                continue;
+            }
+            uint32_t* table = swapTables_[tables];
+            bool byKeysOnly = true;
+            for (int ks = 0; ks < kSwapKeys && byKeysOnly; ++ks) {
+                for (int kp = 0; kp < kSwapKeys && byKeysOnly; ++kp) {
+                    byKeysOnly =
+                        sameThresholdForKeys(*self, ks, *partner, kp, table[ks * kSwapKeys + kp]);
+                }
+            }
+            if (byKeysOnly) {
+                swapThresholds_[a][b] = table;
+                swapTablesUsed_ = true;
+                ++tables;
+            }
+        }
+    }
 }
 
 void FlipPlan::findCountKeys(const ModelArrays& m) {

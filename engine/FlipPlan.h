@@ -83,6 +83,22 @@ public:
     bool isDirectFlipAt(int t, int k) const { return ((directPositions_[t] >> k) & 1U) != 0; }
     /// The T for which a raw draw below T is exactly a deviate below q (raw / 2^31 < q).
     static uint32_t acceptanceThreshold(double q);
+    /// Keys of a swap's count table per site: kSwapKeys values of swapShare sums.
+    static constexpr int kSwapKeys = 64;
+    /// A neighbour of type u's part of a swap key, for types 0..2: the number of type-1
+    /// neighbours plus 8 times the number of type-2 neighbours, from the bytes' sum and the sum
+    /// of their high bits, without a table.
+    static int swapShare(int u) { return u + 6 * (u >> 1); }
+    /// Where the lattice holds at most three types, a swap of a site of type a with a partner of
+    /// type b whose energies count and whose acceptance depends only on the types around the two
+    /// sites: its thresholds T (a raw deviate below T accepts), entry keySelf * kSwapKeys +
+    /// keyPartner, each key the swapShare sum of a site's neighbours other than the other site.
+    /// nullptr where some two arrangements with the same keys give different thresholds (energies
+    /// are summed in neighbour order, and some orders round apart) or more than three types are in
+    /// use: then the swap sums its energies.
+    const uint32_t* swapThresholds(int a, int b) const { return swapThresholds_[a][b]; }
+    /// Whether any pair of types has swapThresholds.
+    bool swapTablesUsed() const { return swapTablesUsed_; }
     /// Computes and stores the entry for site type t, rule r and neighbour types v (key `key`).
     uint32_t fill(const ModelArrays& arrays, int t, int r, const int v[8], int key) noexcept;
 
@@ -96,6 +112,7 @@ private:
         int accessibleRules[MaxPixelTypes][MaxAccessibleRules];
         int accessibleRulesCount[MaxPixelTypes];
         int siteMasqueradeAs[MaxPixelTypes];
+        int pixelImmobile[MaxPixelTypes];
         double ruleParameter[MaxRules];
         double siteField[MaxPixelTypes];
         double interactionConstants[MaxPixelTypes][MaxPixelTypes];
@@ -105,6 +122,8 @@ private:
     /// Fills the direct tables of a two-type lattice and gives countThreshold to each whose
     /// entries depend only on the number of type-1 neighbours.
     void findCountKeys(const ModelArrays& arrays);
+    /// Fills swapThresholds for the swaps of a lattice of at most three types that can use them.
+    void findSwapKeys();
     /// Classes of the types in use for a flip of t to `target` by rule r; returns their number.
     int classify(int t, int target, int r, int classOf[MaxPixelTypes]) const;
 
@@ -124,6 +143,20 @@ private:
     uint32_t thresholds_[kTableBudget];
     /// The count tables, one per direct table at most.
     uint32_t countThresholds_[kMaxDirectFlips][9] = {};
+    /// Swap count tables: at most three types make at most six ordered pairs of site and partner.
+    static constexpr int kMaxSwapTables = 6;
+    uint32_t swapTables_[kMaxSwapTables][kSwapKeys * kSwapKeys] = {};
+    const uint32_t* swapThresholds_[MaxPixelTypes][MaxPixelTypes] = {};
+    /// What the swap tables depend on, compared bit for bit, so that a rebuild of the plan for
+    /// other changes keeps them.
+    struct SwapInputs {
+        int numTypes;
+        bool wanted[3][3];  // the pairs of types that need a table
+        double constants[3][MaxPixelTypes];
+    };
+    SwapInputs swapInputs_ = {};
+    bool swapInputsKnown_ = false;
+    bool swapTablesUsed_ = false;
     bool stepKindBitsUsed_ = false;
     uint64_t swapPositions_[MaxPixelTypes] = {}, directPositions_[MaxPixelTypes] = {};
 };

@@ -179,20 +179,33 @@ private:
     uint32_t mobile_ = 0;
 };
 
+/// The key of a swap's count table (FlipPlan::swapThresholds) for a site on a lattice of types
+/// 0..2: the swapShare sum of its eight neighbours.
+inline int swapKeySum(const uint8_t* site) {
+    constexpr const int* offset = HaloLattice::kNeighbourOffset;
+    const auto highBits = [&](int a, int b) {
+        return (site[offset[a]] >> 1) + (site[offset[b]] >> 1);
+    };
+    const int high = (highBits(0, 1) + highBits(2, 3)) + (highBits(4, 5) + highBits(6, 7));
+    return neighbourSum(site) + 6 * high;
+}
+
 /// A swap rule r chosen for site (i, j) of a lattice of at least 3 x 3 sites, on the halo: the
 /// draws and the test of trySwap and exchangeCore. The energies after the exchange are found by
 /// substitution instead of trial writes: on such a lattice each of the two sites is the other's
 /// neighbour exactly once and its own never, so the exchange changes one neighbour of each.
-template <class Weights>
+/// Where the plan has a count table for the two types, the acceptance is one comparison of the
+/// raw deviate with the table's threshold instead of the four energy sums and the weight.
+template <bool kSwapTables, class Weights>
 inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
-                     const FlipPlan::ListEntry& rule, const TypeBits& types, HaloLattice& halo,
-                     const Weights& weights, Ran0::Stream& ran) {
+                     const FlipPlan::ListEntry& rule, const FlipPlan& plan, const TypeBits& types,
+                     HaloLattice& halo, const Weights& weights, Ran0::Stream& ran) {
     // p > y as the raw draw against p's threshold: a coin toss, and the integer comparison
     // settles it sooner than the conversion to a deviate would.
     if (ran.nextRaw() >= rule.parameterThreshold) {
         return;
     }
-    const double u = ran.next();
+    const uint32_t rawU = ran.nextRaw();
     const int n = ran.nextSmallInt(8) - 1;
     const uint8_t* site = halo.site(i, j);
     const int typeSelf = site[0];
@@ -202,23 +215,35 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
     }
     const int pi = wrapStep(i, kNeighbourDi[n + 1], iMax);
     const int pj = wrapStep(j, kNeighbourDj[n + 1], jMax);
-    double w = 1.0;
+    const uint8_t* partner = halo.site(pi, pj);
+    // With the energies ignored w is 1.0, above every deviate.
+    int accepted = 1;
     if (!rule.ignoreEnergy) {
-        const uint8_t* partner = halo.site(pi, pj);
-        int vSelf[8], vPartner[8];
-        for (int k = 0; k < 8; ++k) {
-            vSelf[k] = site[HaloLattice::kNeighbourOffset[k]];
-            vPartner[k] = partner[HaloLattice::kNeighbourOffset[k]];
+        const uint32_t* byKeys = kSwapTables ? plan.swapThresholds(typeSelf, typePartner) : nullptr;
+        if (byKeys != nullptr) {
+            const int keySelf = swapKeySum(site) - FlipPlan::swapShare(typePartner);
+            const int keyPartner = swapKeySum(partner) - FlipPlan::swapShare(typeSelf);
+            accepted = rawU < byKeys[keySelf * FlipPlan::kSwapKeys + keyPartner];
+        } else {
+            int vSelf[8], vPartner[8];
+            for (int k = 0; k < 8; ++k) {
+                vSelf[k] = site[HaloLattice::kNeighbourOffset[k]];
+                vPartner[k] = partner[HaloLattice::kNeighbourOffset[k]];
+            }
+            const double(*J)[MaxPixelTypes] = m.interactionConstants;
+            const double before =
+                bondEnergy(J[typeSelf], vSelf) + bondEnergy(J[typePartner], vPartner);
+            vSelf[n] = typeSelf;
+            vPartner[kOppositeNeighbour[n]] = typePartner;
+            const double after =
+                bondEnergy(J[typePartner], vSelf) + bondEnergy(J[typeSelf], vPartner);
+            const double w = weights.acceptance(after - before);
+            const double u =
+                static_cast<double>(rawU) * (1.0 / 2147483648.0);  // as next() makes it
+            accepted = w > u;
         }
-        const double(*J)[MaxPixelTypes] = m.interactionConstants;
-        const double before = bondEnergy(J[typeSelf], vSelf) + bondEnergy(J[typePartner], vPartner);
-        vSelf[n] = typeSelf;
-        vPartner[kOppositeNeighbour[n]] = typePartner;
-        const double after = bondEnergy(J[typePartner], vSelf) + bondEnergy(J[typeSelf], vPartner);
-        w = weights.acceptance(after - before);
     }
     // A coin toss: stored without a branch.
-    const int accepted = w > u;
     halo.set(i, j, typeSelf + (typePartner - typeSelf) * accepted);
     halo.set(pi, pj, typePartner + (typeSelf - typePartner) * accepted);
 }
@@ -226,9 +251,10 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
 /// The sweep on a lattice of at least 3 x 3 sites, on the halo lattice: the attempt of
 /// plannedCycle, each neighbour at a fixed offset, no neighbour position the site itself (no
 /// trial substitution) and swaps by haloSwap. Returns the number of attempts made; the caller
-/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed(). Starts on a cache line,
+/// stores the halo back. kStepKindBits: the plan's stepKindBitsUsed(); kSwapTables: its
+/// swapTablesUsed(), so that other systems' swaps test no table. Starts on a cache line,
 /// so that its speed does not move with the size of the code placed before it.
-template <bool kStepKindBits>
+template <bool kStepKindBits, bool kSwapTables>
 [[gnu::noinline, gnu::aligned(64)]] long haloLoop(const ModelArrays& arrays, int iMax, int jMax,
                                                   SweepScratch& scratch, Ran0& source,
                                                   const std::atomic<int>* state, int runningState) {
@@ -262,7 +288,7 @@ template <bool kStepKindBits>
         const int r = entry.rule;
         const FlipPlan::Step& flip = entry.step;
         if (kStepKindBits ? plan.isSwapAt(t, k) : flip.swap) {
-            haloSwap(m, iMax, jMax, i, j, entry, types, halo, weights, ran);
+            haloSwap<kSwapTables>(m, iMax, jMax, i, j, entry, plan, types, halo, weights, ran);
             return;
         }
         if (!(kStepKindBits ? plan.isDirectFlipAt(t, k) : flip.threshold != nullptr)) {
@@ -320,7 +346,11 @@ long directFlipSweep(const ModelArrays& arrays, int iMax, int jMax, FlipPlan& pl
 
 long haloSweep(const ModelArrays& arrays, int iMax, int jMax, SweepScratch& scratch, Ran0& source,
                const std::atomic<int>* state, int runningState) {
-    const auto loop = scratch.flipPlan.stepKindBitsUsed() ? haloLoop<true> : haloLoop<false>;
+    const FlipPlan& plan = scratch.flipPlan;
+    const bool tables = plan.swapTablesUsed();
+    const auto loop = plan.stepKindBitsUsed()
+                          ? (tables ? haloLoop<true, true> : haloLoop<true, false>)
+                          : (tables ? haloLoop<false, true> : haloLoop<false, false>);
     return loop(arrays, iMax, jMax, scratch, source, state, runningState);
 }
 

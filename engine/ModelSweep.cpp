@@ -6,8 +6,9 @@
 // the same floating-point operations in the same order, compiled with -ffp-contract=off so that
 // no multiply and add fuse. It differs only in work that cannot change a result: wrap tables or a
 // halo instead of a division per neighbour, the rule plan (FlipPlan) instead of a branch per end
-// point, cached exponentials (AcceptanceCache), integer thresholds for flips with a direct table,
-// draws through a Ran0::Stream, and tests skipped once the outcome is certain.
+// point, cached exponentials (AcceptanceCache), integer thresholds for flips with a direct table
+// and for swaps of up to three types keyed by the types around the two sites, draws through a
+// Ran0::Stream, and tests skipped once the outcome is certain.
 //
 // Paths, chosen below from the plan and the shape:
 // | loop                                  | when                                          |

@@ -43,4 +43,22 @@ private:
     std::atomic<int> redraws_{0};
 };
 
+/// The model's arrays as a sweep reads them.
+inline ModelArrays arraysOf(ModelProbe& m) {
+    return ModelArrays{m.varSiteValues,
+                       m.varNumSiteTypes,
+                       m.varRuleType,
+                       m.varRuleDisabled,
+                       m.varRuleIgnoreEnergy,
+                       m.varRuleEndPoints,
+                       m.varRuleParameter,
+                       m.varRuleFacNumAndType,
+                       m.varAccessibleRulesForSiteID,
+                       m.varAccessibleRulesForSiteIDCount,
+                       m.varPixelImmobile,
+                       m.varSiteField,
+                       m.varSiteMasqueradeAs,
+                       m.varInteractionConstants};
+}
+
 }  // namespace quorlith::testing

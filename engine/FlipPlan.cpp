@@ -60,21 +60,21 @@ namespace {
 
 /// The distinct energies, before and after the exchange, that one of a swap's two sites can have
 /// with the same key, by key: a site of type x, whose neighbour at the other site's position
-/// holds `other` before and x after, while the site itself takes type y.
+/// holds y before and x after, while the site itself takes type y.
 class SiteEnergiesByKey {
 public:
     /// Enumerates every arrangement of the seven other neighbours over the types below numTypes
     /// (at most 3), at each of the eight positions of the other site, summing in neighbour order
     /// as bondEnergy does, each prefix once. False where a key has more distinct energy pairs
     /// than kMostPairs.
-    bool collect(const double (*J)[MaxPixelTypes], int numTypes, int x, int y, int other) {
+    bool collect(const double (*J)[MaxPixelTypes], int numTypes, int x, int y) {
         // Each term as bondEnergy makes it.
         for (int u = 0; u < numTypes; ++u) {
             xTerm_[u] = J[x][u] / 2.0;
             yTerm_[u] = J[y][u] / 2.0;
         }
         numTypes_ = numTypes;
-        otherBefore_ = J[x][other] / 2.0;
+        otherBefore_ = J[x][y] / 2.0;
         otherAfter_ = J[y][x] / 2.0;
         full_ = false;
         walk(0, 0.0, 0.0, 0, false);
@@ -210,8 +210,8 @@ void FlipPlan::findSwapKeys() {
             // holding the type that was there.
             auto self = std::make_unique<SiteEnergiesByKey>();
             auto partner = std::make_unique<SiteEnergiesByKey>();
-            if (!self->collect(in.interactionConstants, in.numTypes, a, b, b) ||
-                !partner->collect(in.interactionConstants, in.numTypes, b, a, a)) {
+            if (!self->collect(in.interactionConstants, in.numTypes, a, b) ||
+                !partner->collect(in.interactionConstants, in.numTypes, b, a)) {
                 continue;
             }
             uint32_t* table = swapTables_[tables];

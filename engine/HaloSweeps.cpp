@@ -238,8 +238,7 @@ inline void haloSwap(const ModelArrays& m, int iMax, int jMax, int i, int j,
             const double after =
                 bondEnergy(J[typePartner], vSelf) + bondEnergy(J[typeSelf], vPartner);
             const double w = weights.acceptance(after - before);
-            const double u =
-                static_cast<double>(rawU) * (1.0 / 2147483648.0);  // as next() makes it
+            const double u = Ran0::Stream::deviateFromRaw(rawU);
             accepted = w > u;
         }
     }
@@ -295,8 +294,7 @@ template <bool kStepKindBits, bool kSwapTables>
             const int target = plannedTarget(flip, m.numTypes, ran);
             const double p = entry.parameter;
             const uint32_t rawX = ran.nextRaw();
-            const double x =
-                static_cast<double>(rawX) * (1.0 / 2147483648.0);  // as next() makes it
+            const double x = Ran0::Stream::deviateFromRaw(rawX);
             // The tests that can settle the flip before its energies, each a coin toss on a
             // system of many rules, decide one branch instead of one each: q = p w exceeds x
             // only where p does (the raw draw is below p's threshold), a flip to the site's own

@@ -56,7 +56,7 @@ template <class Source>
 class RawDraws {
 public:
     /// Next uniform deviate in [0, 1 - 2^-31]: raw / 2^31.
-    double next() { return static_cast<double>(raw()) * kInverseMaxran; }
+    double next() { return deviateFromRaw(raw()); }
 
     /// Uniform integer 1..n: floor(u * n) + 1 for n >= 1.
     int nextInt(int n) { return intFromRaw(raw(), n); }
@@ -64,6 +64,11 @@ public:
     /// nextInt for 1 <= n < 2^22 (lattice sides, list positions, types, neighbours), without
     /// the test for larger n.
     int nextSmallInt(int n) { return smallIntFromRaw(raw(), n); }
+
+    /// The deviate that raw value `value` gives, as next() makes it.
+    static double deviateFromRaw(uint32_t value) {
+        return static_cast<double>(value) * kInverseMaxran;
+    }
 
     /// The integer draw that raw value `value` gives: floor(value / 2^31 * n) + 1.
     static int intFromRaw(uint32_t value, int n) {

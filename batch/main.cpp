@@ -133,7 +133,9 @@ int Run::prepareModel() {
             fRan0Reseed(*o_.seed);
         }
         record_.input = o_.input.string();
-        const ReadOutcome read = openSystemFile(o_.input, model_);
+        // The input's hash only goes into the record.
+        const ReadOutcome read = openSystemFile(
+            o_.input, model_, o_.record.empty() ? FileDigest::None : FileDigest::Sha256);
         if (!read.opened) {
             return end(kFileFailed, "cannot open " + o_.input.string() + ": " + read.reason);
         }

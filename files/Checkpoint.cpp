@@ -271,7 +271,7 @@ ResumedRun resumeCheckpoint(const std::filesystem::path& checkpoint, LatticeMode
         resumed.fault = statePath.string() + ": missing, unreadable or larger than any state";
         return resumed;
     }
-    const ReadOutcome opened = openSystemFile(checkpoint, model);
+    const ReadOutcome opened = openSystemFile(checkpoint, model, FileDigest::Sha256);
     if (!opened.opened) {
         resumed.fault = checkpoint.string() + ": " + opened.reason;
         return resumed;

@@ -152,7 +152,8 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
     return opened;
 }
 
-ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model) {
+ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model,
+                           FileDigest digest) {
     removeStaleTemporaries(path);
     const FileText file = readWholeFile(path);
     if (!file.tooLarge.empty()) {
@@ -162,7 +163,7 @@ ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& mode
         return refuseUnreadable("missing, unreadable or not a regular file");
     }
     ReadOutcome outcome = readSystemText(*file.text, model);
-    if (outcome.opened) {
+    if (outcome.opened && digest == FileDigest::Sha256) {
         outcome.sha256 = sha256Hex(*file.text);
     }
     return outcome;

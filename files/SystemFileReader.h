@@ -25,7 +25,8 @@ struct ReadOutcome {
         reason;  ///< the refusal for a person, e.g. "line 7: site (0, 3): 4 is outside 0..1"
     /// When opened: the one warning line logged about ignored text, empty when there was none.
     std::string warning;
-    /// openSystemFile only, when opened: the SHA-256 of the bytes it read, in hex.
+    /// openSystemFile with FileDigest::Sha256 only, when opened: the SHA-256 of the bytes it
+    /// read, in hex.
     std::string sha256;
 };
 
@@ -42,9 +43,12 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model);
 /// Reads the file at `path` as readSystemText does, after removing the temporary files that
 /// saves of `path` killed mid-write left beside it (removeStaleTemporaries); a missing or
 /// unreadable file (or one that is not a regular file) logs "zAryOfLines count = 0", a file larger
-/// than kMaxSystemFileBytes is refused before it is read, and both change nothing. An opened file's
-/// outcome carries the SHA-256 of the bytes read. UI thread,
+/// than kMaxSystemFileBytes is refused before it is read, and both change nothing. With
+/// FileDigest::Sha256 an opened file's outcome carries the SHA-256 of the bytes read (for run
+/// records and checkpoints; the window and the other callers skip the hashing). UI thread,
 /// holding no UiLock.
-ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model);
+enum class FileDigest { None, Sha256 };
+ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model,
+                           FileDigest digest = FileDigest::None);
 
 }  // namespace quorlith

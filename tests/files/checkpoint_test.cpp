@@ -65,7 +65,7 @@ TEST_F(CheckpointTest, TheSystemFileOpensAsAnyOtherAndTheStateNamesItsHash) {
     ASSERT_EQ(writeCheckpoint(checkpoint_, *model, 0, {}), "");
     EXPECT_EQ(readFileText(checkpoint_), writeSystemText(*model).text);
     auto opened = heapModel();
-    const ReadOutcome read = openSystemFile(checkpoint_, *opened);
+    const ReadOutcome read = openSystemFile(checkpoint_, *opened, FileDigest::Sha256);
     ASSERT_TRUE(read.opened);
     const std::string state = readFileText(checkpointStatePath(checkpoint_));
     EXPECT_EQ(state.rfind("quorlith-checkpoint 1\nsystem-sha256 " + read.sha256 + "\n", 0), 0u);

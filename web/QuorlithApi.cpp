@@ -31,6 +31,7 @@ struct Session {
     std::vector<uint8_t> view;
     RgbImage image;
     std::vector<uint8_t> rgba;
+    Observables observed;  // as of the last quorlith_observe
 };
 
 Session& session() {
@@ -175,19 +176,24 @@ EMSCRIPTEN_KEEPALIVE double quorlith_type_alpha(int t) {
     return t >= 0 && t < quorlith_type_count() ? session().model->getPixelAlpha(t) : 0.0;
 }
 
+EMSCRIPTEN_KEEPALIVE void quorlith_observe() {
+    Session& s = session();
+    s.observed = hasSystem() ? s.model->takeObservables() : Observables{};
+}
+
 EMSCRIPTEN_KEEPALIVE int quorlith_census(int t) {
     if (t < 0 || t >= quorlith_type_count()) {
         return 0;
     }
-    return static_cast<int>(session().model->takeSiteCensus().count[t]);
+    return static_cast<int>(session().observed.census.count[t]);
 }
 
 EMSCRIPTEN_KEEPALIVE double quorlith_energy() {
-    return hasSystem() ? session().model->takeObservables().energy : 0.0;
+    return session().observed.energy;
 }
 
 EMSCRIPTEN_KEEPALIVE double quorlith_unlike() {
-    return hasSystem() ? session().model->takeObservables().unlike : 0.0;
+    return session().observed.unlike;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorlith_set(const char* name, double value) {

@@ -39,11 +39,13 @@ const char* quorlith_type_name(int t);
 double quorlith_type_color(int t, int component);
 /// The opacity of type t, 0..1.
 double quorlith_type_alpha(int t);
-/// Sites holding type t now.
+/// Measures the lattice once (LatticeModel::takeObservables): what the three calls below read
+/// until the next call. All zero without a system.
+void quorlith_observe();
+/// Sites holding type t at the last quorlith_observe.
 int quorlith_census(int t);
-
-/// The mean energy per site (in units of kT) and the fraction of unlike neighbour pairs, as
-/// LatticeModel::takeObservables measures them; 0 without a system.
+/// The mean energy per site (in units of kT) and the fraction of unlike neighbour pairs at the
+/// last quorlith_observe.
 double quorlith_energy();
 double quorlith_unlike();
 

@@ -143,7 +143,7 @@ function drawDensities() {
   context.fillRect(0, 0, plot.width, plot.height);
   const types = system.types();
   const chosen = [Number($("density-a").value), Number($("density-b").value)];
-  const census = system.census();
+  const { counts: census, energy, unlike } = system.observe();
   const sites = system.iMax() * system.jMax();
   densities.push(chosen.map((t) => (census[t] ?? 0) / sites));
   if (densities.length > DENSITY_SAMPLES) {
@@ -167,7 +167,6 @@ function drawDensities() {
   $("density-values").textContent = chosen
     .map((t, series) => `${types[t]?.name ?? "?"}: ${(100 * last[series]).toFixed(1)}%`)
     .join(", ");
-  const { energy, unlike } = system.observables();
   $("observables").textContent = `Energy ${energy.toFixed(4)} kT a site, unlike pairs ${(100 * unlike).toFixed(1)}%`;
 }
 

@@ -64,18 +64,15 @@ class QuorlithSystem {
     return types;
   }
 
-  /// Sites of each type, in type order.
-  census() {
+  /// One pass over the lattice: the sites of each type (in type order), the mean energy per site
+  /// (kT) and the fraction of unlike neighbour pairs.
+  observe() {
+    this.m._quorlith_observe();
     const counts = [];
     for (let t = 0; t < this.m._quorlith_type_count(); ++t) {
       counts.push(this.m._quorlith_census(t));
     }
-    return counts;
-  }
-
-  /// The mean energy per site (kT) and the fraction of unlike neighbour pairs.
-  observables() {
-    return { energy: this.m._quorlith_energy(), unlike: this.m._quorlith_unlike() };
+    return { counts, energy: this.m._quorlith_energy(), unlike: this.m._quorlith_unlike() };
   }
 
   /// Sets a rule's parameter or a type's field by name; "" on success, else why not.

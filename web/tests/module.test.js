@@ -77,7 +77,7 @@ test("a paint stroke writes the paint type on every site it passes", async () =>
   const fire = system.types().findIndex((type) => type.name === "Fire");
   assert.ok(system.setPaintType(fire));
   assert.ok(!system.setPaintType(system.types().length), "a type beyond the system is refused");
-  const before = system.census()[fire];
+  const before = system.observe().counts[fire];
   // A view of 256 x 256 points: two points a site. A stroke along row j = 64 from i = 0 to 127.
   system.strokeBegin(256, 256, 0.5, 129);
   system.strokeMove(255.5, 129);
@@ -86,7 +86,7 @@ test("a paint stroke writes the paint type on every site it passes", async () =>
   for (let i = 0; i < 128; ++i) {
     assert.equal(Number(lines[3 + i * 128 + 64]), fire, `site (${i}, 64)`);
   }
-  assert.ok(system.census()[fire] >= before + 100, "the stroke painted the row");
+  assert.ok(system.observe().counts[fire] >= before + 100, "the stroke painted the row");
 });
 
 test("the observables are the lattice's energy per site and unlike-pair fraction", async () => {
@@ -108,7 +108,7 @@ test("the observables are the lattice's energy per site and unlike-pair fraction
     }
     const bonds = 4 * side * side;
     const expectedEnergy = (0.38 * unlike - 0.38 * (bonds - unlike)) / (side * side);
-    const { energy, unlike: fraction } = system.observables();
+    const { energy, unlike: fraction } = system.observe();
     assert.equal(fraction, unlike / bonds, `unlike pairs after ${sweeps} sweeps`);
     assert.ok(Math.abs(energy - expectedEnergy) < 1e-9, `energy ${energy}, expected ${expectedEnergy}`);
   }

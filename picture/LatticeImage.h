@@ -28,4 +28,14 @@ constexpr int MaxImageScale = static_cast<int>(CellGeometry::GridThreshold);
 void drawLatticeImage(const CellColors& cells, int scale, std::vector<uint8_t>& scratch,
                       RgbImage& out);
 
+/// drawLatticeImage's picture with its opaque alpha kept, 4 bytes a pixel, top row first (for a
+/// canvas or an array). `rgba` is resized to fit; a scale it refuses gives an empty image.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+void drawLatticeRgba(const CellColors& cells, int scale, std::vector<uint8_t>& scratch,
+                     RgbaImage& out);
+
 }  // namespace quorlith

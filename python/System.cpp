@@ -227,17 +227,9 @@ Picture System::picture(int scale, bool withTrails) const {
     CellColors cells;
     composeCells(snapshot, cells);
     std::vector<uint8_t> scratch;
-    RgbImage image;
-    drawLatticeImage(cells, scale, scratch, image);
-    Picture picture{image.width, image.height, {}};
-    picture.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    for (size_t p = 0; p < static_cast<size_t>(image.width) * image.height; ++p) {
-        picture.rgba[p * 4 + 0] = image.rgb[p * 3 + 0];
-        picture.rgba[p * 4 + 1] = image.rgb[p * 3 + 1];
-        picture.rgba[p * 4 + 2] = image.rgb[p * 3 + 2];
-        picture.rgba[p * 4 + 3] = 255;
-    }
-    return picture;
+    RgbaImage image;
+    drawLatticeRgba(cells, scale, scratch, image);
+    return Picture{image.width, image.height, std::move(image.rgba)};
 }
 
 void System::save(const std::filesystem::path& path) const {

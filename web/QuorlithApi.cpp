@@ -29,8 +29,7 @@ struct Session {
     LatticeSnapshot snapshot;
     CellColors cells;
     std::vector<uint8_t> view;
-    RgbImage image;
-    std::vector<uint8_t> rgba;
+    RgbaImage image;
     Observables observed;  // as of the last quorlith_observe
 };
 
@@ -108,25 +107,14 @@ EMSCRIPTEN_KEEPALIVE const char* quorlith_system_text() {
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* quorlith_picture(int scale) {
     Session& s = session();
-    s.image = RgbImage{};
+    s.image = RgbaImage{};
     if (!hasSystem()) {
         return nullptr;
     }
     s.snapshot.captureFrom(*s.model);
     composeCells(s.snapshot, s.cells);
-    drawLatticeImage(s.cells, scale, s.view, s.image);
-    if (s.image.width == 0) {
-        return nullptr;
-    }
-    const size_t pixels = static_cast<size_t>(s.image.width) * s.image.height;
-    s.rgba.resize(pixels * 4);
-    for (size_t p = 0; p < pixels; ++p) {
-        s.rgba[p * 4] = s.image.rgb[p * 3];
-        s.rgba[p * 4 + 1] = s.image.rgb[p * 3 + 1];
-        s.rgba[p * 4 + 2] = s.image.rgb[p * 3 + 2];
-        s.rgba[p * 4 + 3] = 255;
-    }
-    return s.rgba.data();
+    drawLatticeRgba(s.cells, scale, s.view, s.image);
+    return s.image.width == 0 ? nullptr : s.image.rgba.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int quorlith_picture_width() {

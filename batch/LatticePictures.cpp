@@ -330,8 +330,8 @@ std::string TrailRecorder::flush() {
     return fault;
 }
 
-PngBytes TrailRecorder::png(bool fast) {
-    return pictures_.png(trails_, fast ? kFramePng : kPicturePng);
+PngBytes TrailRecorder::png() {
+    return pictures_.png(trails_, kPicturePng);
 }
 
 void TrailRecorder::work() {

@@ -157,8 +157,9 @@ public:
     std::string afterSweep(const LatticeModel& model, long long sweep);
     /// Waits until everything handed over is done; returns the first fault, or empty.
     std::string flush();
-    /// After flush(): the picture of the history as it stands (the final lattice).
-    PngBytes png(bool fast);
+    /// After flush(): the picture of the history as it stands (the final lattice), compressed as
+    /// a single picture.
+    PngBytes png();
 
 private:
     /// One sweep's lattice, rows of jMax sites, one byte each (types are 0..9): a quarter of

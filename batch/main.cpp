@@ -301,7 +301,7 @@ int Run::execute() {
     }
     PngBytes png;
     if (picture) {
-        png = trails->png(false);
+        png = trails->png();
         if (!png.fault.empty()) {
             return cannotWrite(o_.png, png.fault);
         }

@@ -70,11 +70,16 @@ stop_cluster() {
     [[ -z $(instance_pids) ]]
 }
 
+listening() {
+    # Whether something accepts connections on port $1 of 127.0.0.1.
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 free_port() {
     local port
     while :; do
         port=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        if ! listening "$port"; then
             echo "$port"
             return
         fi
@@ -150,10 +155,10 @@ EOF
         "${mark[@]}" slurmctld -f "$SLURM_CONF" </dev/null >>"$dir/log/slurmctld.out" 2>&1 || true
         # A port taken meanwhile ends slurmctld at once: try other ports.
         for _ in $(seq 50); do
-            (exec 3<>"/dev/tcp/127.0.0.1/$ctld_port") 2>/dev/null && break
+            listening "$ctld_port" && break
             sleep 0.1
         done
-        if (exec 3<>"/dev/tcp/127.0.0.1/$ctld_port") 2>/dev/null; then
+        if listening "$ctld_port"; then
             break
         fi
         stop_cluster || true

@@ -86,6 +86,13 @@ free_port() {
     done
 }
 
+start_munged() {
+    # munged of the cluster in $dir, started through the command words given (the mark).
+    "$@" munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
+        --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
+        --seed-file="$dir/munge/munge.seed" </dev/null >>"$dir/log/munged.log" 2>&1
+}
+
 start_cluster() {
     local cpus=$1 user memory attempt
     for program in munged mungekey slurmctld slurmd sinfo; do
@@ -112,9 +119,7 @@ start_cluster() {
 
     mungekey --create --keyfile="$dir/munge/munge.key" >/dev/null 2>&1
     chmod 600 "$dir/munge/munge.key"
-    "${mark[@]}" munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
-        --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
-        --seed-file="$dir/munge/munge.seed" </dev/null >>"$dir/log/munged.log" 2>&1
+    start_munged "${mark[@]}"
 
     for attempt in 1 2 3 4 5; do
         local ctld_port slurmd_port
@@ -162,9 +167,7 @@ EOF
             break
         fi
         stop_cluster || true
-        "${mark[@]}" munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
-            --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
-            --seed-file="$dir/munge/munge.seed" </dev/null >>"$dir/log/munged.log" 2>&1
+        start_munged "${mark[@]}"
         if ((attempt == 5)); then
             echo "slurm-cluster.sh: slurmctld did not start (see $dir/log)" >&2
             exit 1

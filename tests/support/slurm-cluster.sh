@@ -70,15 +70,27 @@ stop_cluster() {
     [[ -z $(instance_pids) ]]
 }
 
+listening() {
+    # Whether something accepts connections on port $1 of 127.0.0.1.
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 free_port() {
     local port
     while :; do
         port=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        if ! listening "$port"; then
             echo "$port"
             return
         fi
     done
+}
+
+start_munged() {
+    # munged of the cluster in $dir, started through the command words given (the mark).
+    "$@" munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
+        --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
+        --seed-file="$dir/munge/munge.seed" </dev/null >>"$dir/log/munged.log" 2>&1
 }
 
 start_cluster() {
@@ -107,9 +119,7 @@ start_cluster() {
 
     mungekey --create --keyfile="$dir/munge/munge.key" >/dev/null 2>&1
     chmod 600 "$dir/munge/munge.key"
-    "${mark[@]}" munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
-        --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
-        --seed-file="$dir/munge/munge.seed" </dev/null >>"$dir/log/munged.log" 2>&1
+    start_munged "${mark[@]}"
 
     for attempt in 1 2 3 4 5; do
         local ctld_port slurmd_port
@@ -150,16 +160,14 @@ EOF
         "${mark[@]}" slurmctld -f "$SLURM_CONF" </dev/null >>"$dir/log/slurmctld.out" 2>&1 || true
         # A port taken meanwhile ends slurmctld at once: try other ports.
         for _ in $(seq 50); do
-            (exec 3<>"/dev/tcp/127.0.0.1/$ctld_port") 2>/dev/null && break
+            listening "$ctld_port" && break
             sleep 0.1
         done
-        if (exec 3<>"/dev/tcp/127.0.0.1/$ctld_port") 2>/dev/null; then
+        if listening "$ctld_port"; then
             break
         fi
         stop_cluster || true
-        "${mark[@]}" munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
-            --pid-file="$dir/munge/munged.pid" --log-file="$dir/log/munged.log" \
-            --seed-file="$dir/munge/munge.seed" </dev/null >>"$dir/log/munged.log" 2>&1
+        start_munged "${mark[@]}"
         if ((attempt == 5)); then
             echo "slurm-cluster.sh: slurmctld did not start (see $dir/log)" >&2
             exit 1

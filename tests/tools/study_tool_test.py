@@ -321,26 +321,29 @@ class PlotPointsTest(unittest.TestCase):
                              "Down": str((1 - v) / 2), "energy": str(v), "unlike": "0"})
         return rows
 
+    def test_the_pixel_types_are_the_columns_neither_reserved_nor_parameters(self):
+        self.assertEqual(qs.type_columns_of(self.rows(), ["c"]), ["Up", "Down"])
+
     def test_against_a_parameter_each_run_counts_with_its_mean_after_the_burn_in(self):
-        lines = qs.plot_points(self.rows(), ["c"], "energy", "c", "", 0.5)
+        lines = qs.plot_points(self.rows(), ["Up", "Down"], "energy", "c", "", 0.5)
         (c1, mean1, error1, n1), (c2, mean2, error2, n2) = lines[""]
         self.assertEqual((c1, mean1, n1), (1.0, 3.0, 2))
         self.assertAlmostEqual(error1, 1.0)  # run means 2 and 4: sd sqrt(2), / sqrt(2)
         self.assertEqual((c2, n2), (2.0, 3))
         self.assertAlmostEqual(mean2, 0.4)
         self.assertAlmostEqual(error2, 0.2 / math.sqrt(3))
-        order = qs.plot_points(self.rows(), ["c"], "order", "c", "", 0.5)[""]
+        order = qs.plot_points(self.rows(), ["Up", "Down"], "order", "c", "", 0.5)[""]
         self.assertAlmostEqual(order[1][1], 0.4)  # |Up - Down| = v
 
     def test_against_the_sweep_each_row_counts(self):
-        lines = qs.plot_points(self.rows(), ["c"], "energy", "sweep", "c", 0.5)
+        lines = qs.plot_points(self.rows(), ["Up", "Down"], "energy", "sweep", "c", 0.5)
         self.assertEqual(list(lines), ["1", "2"])
         self.assertEqual([p[0] for p in lines["1"]], [0, 10, 20, 30])
         self.assertEqual(lines["1"][3][1:3:], (4.0, 1.0))
 
     def test_an_unknown_observable_is_refused_with_the_ones_there_are(self):
         with self.assertRaises(qs.StudyError) as caught:
-            qs.plot_points(self.rows(), ["c"], "Left", "c", "", 0.5)
+            qs.plot_points(self.rows(), ["Up", "Down"], "Left", "c", "", 0.5)
         self.assertIn("(Up, Down)", str(caught.exception))
 
 

@@ -40,7 +40,7 @@ TEST(FlipPlanTest, CountKeyOnlyWhereTheNeighboursOrderCannotMatter) {
         model->setPixelIntConstant(1, 1, c.j11);
         model->setRuleParam(0, c.parameter);
         auto plan = std::make_unique<FlipPlan>();
-        plan->prepare(arraysOf(*model), 8, 8);
+        plan->prepare(model->engineArrays(), 8, 8);
         ASSERT_TRUE(plan->directFlipsOnly()) << c.name;
         EXPECT_EQ(plan->countKeysOnly(), c.countKeys) << c.name;
 
@@ -123,7 +123,7 @@ TEST(FlipPlanTest, SwapCountKeyOnlyWhereTheNeighboursOrderCannotMatter) {
         model->setPixelIntConstant(1, 1, c.j11);
         model->setPixelIntConstant(1, 2, c.j12);
         model->setRuleIgnoreEnergy(0, c.ignoreEnergy);
-        const ModelArrays arrays = arraysOf(*model);
+        const ModelArrays arrays = model->engineArrays();
         auto plan = std::make_unique<FlipPlan>();
         plan->prepare(arrays, 8, 8);
         const uint32_t* table = plan->swapThresholds(1, 0);
@@ -148,7 +148,7 @@ TEST(FlipPlanTest, TwoTypeSwapTablesFollowTheConstants) {
     for (const double j01 : {0.7, -0.35}) {
         model->setPixelIntConstant(0, 1, j01);
         model->setPixelIntConstant(1, 1, -0.4);
-        const ModelArrays arrays = arraysOf(*model);
+        const ModelArrays arrays = model->engineArrays();
         plan->prepare(arrays, 8, 8);
         for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 0}}) {
             const uint32_t* table = plan->swapThresholds(a, b);

@@ -14,7 +14,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 
 #include "batch/LatticePictures.h"
 #include "batch/ProgressLine.h"
+#include "bench/batch/scratch_folder.h"
 #include "picture/LatticeImage.h"
 #include "picture/LatticePicture.h"
 #include "picture/PngFile.h"
@@ -33,22 +33,7 @@ namespace {
 constexpr int kSide = 254;
 constexpr int kFrameEvery = 10;
 
-/// A scratch folder for the frames, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorlith-bench-XXXXXX");
-        path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using quorlith::bench::ScratchFolder;
 
 /// A pseudo-terminal for the progress line to draw on, with its other end drained by nobody:
 /// the few bytes a run writes fit its buffer.

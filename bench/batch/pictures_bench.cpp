@@ -95,14 +95,20 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
         static_cast<double>(state.iterations()) * kFrameEvery, benchmark::Counter::kIsRate);
 }
 
-/// One frame's whole work, waited for: the lattice's copy, the history's update, composing,
-/// encoding and writing the frame in one step.
-void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+/// A model of `build` at kSide after 20 sweeps with its history, for frames with trails.
+std::unique_ptr<quorlith::LatticeModel> sweptModel(void (*build)(quorlith::LatticeModel&, int)) {
     auto model = std::make_unique<quorlith::LatticeModel>();
     build(*model, kSide);
     for (int k = 0; k < 20; ++k) {
         model->sweepOnce();
     }
+    return model;
+}
+
+/// One frame's whole work, waited for: the lattice's copy, the history's update, composing,
+/// encoding and writing the frame in one step.
+void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+    const auto model = sweptModel(build);
     ScratchFolder folder;
     const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1);
     quorlith::batch::TrailRecorder trails(*model, &sequence, 1, 0);
@@ -118,11 +124,7 @@ void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
 /// what the pool adds where there are cores for it.
 void BM_FrameStream(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
     constexpr int kRound = 16;
-    auto model = std::make_unique<quorlith::LatticeModel>();
-    build(*model, kSide);
-    for (int k = 0; k < 20; ++k) {
-        model->sweepOnce();
-    }
+    const auto model = sweptModel(build);
     ScratchFolder folder;
     const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1LL << 40);
     quorlith::batch::TrailRecorder trails(*model, &sequence, static_cast<int>(state.range(0)),
@@ -147,11 +149,7 @@ void BM_FrameStream(benchmark::State& state, void (*build)(quorlith::LatticeMode
 /// A frame of a system after 20 sweeps with its history, at each stage of its making.
 struct FrameStages {
     explicit FrameStages(void (*build)(quorlith::LatticeModel&, int), int scale) : scale(scale) {
-        auto model = std::make_unique<quorlith::LatticeModel>();
-        build(*model, kSide);
-        for (int k = 0; k < 20; ++k) {
-            model->sweepOnce();
-        }
+        const auto model = sweptModel(build);
         snapshot.captureFrom(*model);
         quorlith::composeCells(snapshot, cells);
         quorlith::drawLatticeImage(cells, scale, view, image);

@@ -45,11 +45,7 @@ TEST(FlipPlanTest, CountKeyOnlyWhereTheNeighboursOrderCannotMatter) {
         EXPECT_EQ(plan->countKeysOnly(), c.countKeys) << c.name;
 
         // The floor kernel, which knows only count tables, refuses what the plan refuses.
-        reference::IsingSystem system;
-        system.parameter = c.parameter;
-        system.constants[0][0] = c.j00;
-        system.constants[0][1] = system.constants[1][0] = c.j01;
-        system.constants[1][1] = c.j11;
+        const reference::IsingSystem system = reference::isingSystemOf(*model);
         const auto makeFloor = [&] {
             return std::make_unique<reference::IsingFloor>(system, model->varSiteValues, 8, 8);
         };

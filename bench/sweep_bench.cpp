@@ -45,7 +45,7 @@ void BM_PlanRebuild(benchmark::State& state, Build build,
                     double& (*changed)(quorlith::testing::ModelProbe&)) {
     auto model = std::make_unique<quorlith::testing::ModelProbe>();
     build(*model, kSide);
-    const quorlith::ModelArrays arrays = quorlith::testing::arraysOf(*model);
+    const quorlith::ModelArrays arrays = model->engineArrays();
     auto plan = std::make_unique<quorlith::FlipPlan>();
     double& value = changed(*model);
     const double kept = value;

@@ -297,6 +297,8 @@ protected:
     virtual std::thread startLoopThread(std::function<void()> body);
     /// UI callers waiting for the model's lock now (a diagnostic for tests). Any thread.
     int waitingUiCallers() const { return uiWaiters_.load(); }
+    /// The model's arrays as a sweep reads them.
+    ModelArrays engineArrays();
 
     /// Post-sweep pause bound for speed s: (1e10 / s) xor 10, in 64-bit arithmetic.
     static int64_t pauseBound(int s) { return PostSweepPause::bound(s); }
@@ -415,7 +417,6 @@ private:
     /// Appends r to the list of `end`, or of every type in use when end is -1.
     void appendToLists(int r, int end);
     void removeFromLists(int r, int end);
-    ModelArrays engineArrays();
     /// The source of every random draw of this model; the caller holds mutex_.
     Ran0& randomSource() const { return ownSource_ ? *ownSource_ : fRan0Source(); }
     /// One sweep of the lattice alone; the caller holds mutex_. Stops early when `stoppable`.

@@ -6,13 +6,13 @@
 // written to a temporary file, flushed to disk and renamed); its budget is 10 ms.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "batch/CensusCsv.h"
+#include "bench/batch/scratch_folder.h"
 #include "files/Checkpoint.h"
 #include "tests/support/sample_systems.h"
 
@@ -52,12 +52,12 @@ void BM_Observables(benchmark::State& state, void (*build)(quorlith::LatticeMode
 
 void BM_Checkpoint(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
     const auto m = model(build);
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorlith-bench-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    const quorlith::bench::ScratchFolder scratch;
+    if (scratch.path().empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const std::filesystem::path folder = pattern;
+    const std::filesystem::path& folder = scratch.path();
     const quorlith::RunSettings settings{7, {"Flip=0.5"}, true, 10};
     long long sweeps = 0;
     for (auto _ : state) {
@@ -68,7 +68,6 @@ void BM_Checkpoint(benchmark::State& state, void (*build)(quorlith::LatticeModel
             break;
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 using quorlith::samples::buildIsing;

@@ -14,7 +14,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 
 #include "batch/LatticePictures.h"
 #include "batch/ProgressLine.h"
+#include "bench/batch/scratch_folder.h"
 #include "picture/LatticeImage.h"
 #include "picture/LatticePicture.h"
 #include "picture/PngFile.h"
@@ -33,22 +33,7 @@ namespace {
 constexpr int kSide = 254;
 constexpr int kFrameEvery = 10;
 
-/// A scratch folder for the frames, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorlith-bench-XXXXXX");
-        path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using quorlith::bench::ScratchFolder;
 
 /// A pseudo-terminal for the progress line to draw on, with its other end drained by nobody:
 /// the few bytes a run writes fit its buffer.
@@ -110,14 +95,20 @@ void BM_Block(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
         static_cast<double>(state.iterations()) * kFrameEvery, benchmark::Counter::kIsRate);
 }
 
-/// One frame's whole work, waited for: the lattice's copy, the history's update, composing,
-/// encoding and writing the frame in one step.
-void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+/// A model of `build` at kSide after 20 sweeps with its history, for frames with trails.
+std::unique_ptr<quorlith::LatticeModel> sweptModel(void (*build)(quorlith::LatticeModel&, int)) {
     auto model = std::make_unique<quorlith::LatticeModel>();
     build(*model, kSide);
     for (int k = 0; k < 20; ++k) {
         model->sweepOnce();
     }
+    return model;
+}
+
+/// One frame's whole work, waited for: the lattice's copy, the history's update, composing,
+/// encoding and writing the frame in one step.
+void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
+    const auto model = sweptModel(build);
     ScratchFolder folder;
     const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1);
     quorlith::batch::TrailRecorder trails(*model, &sequence, 1, 0);
@@ -133,11 +124,7 @@ void BM_Frame(benchmark::State& state, void (*build)(quorlith::LatticeModel&, in
 /// what the pool adds where there are cores for it.
 void BM_FrameStream(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {
     constexpr int kRound = 16;
-    auto model = std::make_unique<quorlith::LatticeModel>();
-    build(*model, kSide);
-    for (int k = 0; k < 20; ++k) {
-        model->sweepOnce();
-    }
+    const auto model = sweptModel(build);
     ScratchFolder folder;
     const quorlith::batch::FrameSequence sequence(folder.path(), 1, 1LL << 40);
     quorlith::batch::TrailRecorder trails(*model, &sequence, static_cast<int>(state.range(0)),
@@ -162,11 +149,7 @@ void BM_FrameStream(benchmark::State& state, void (*build)(quorlith::LatticeMode
 /// A frame of a system after 20 sweeps with its history, at each stage of its making.
 struct FrameStages {
     explicit FrameStages(void (*build)(quorlith::LatticeModel&, int), int scale) : scale(scale) {
-        auto model = std::make_unique<quorlith::LatticeModel>();
-        build(*model, kSide);
-        for (int k = 0; k < 20; ++k) {
-            model->sweepOnce();
-        }
+        const auto model = sweptModel(build);
         snapshot.captureFrom(*model);
         quorlith::composeCells(snapshot, cells);
         quorlith::drawLatticeImage(cells, scale, view, image);

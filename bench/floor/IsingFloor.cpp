@@ -6,8 +6,21 @@
 
 #include "engine/AcceptanceCache.h"
 #include "engine/FlipPlan.h"
+#include "model/LatticeModel.h"
 
 namespace quorlith::reference {
+
+IsingSystem isingSystemOf(const LatticeModel& model) {
+    IsingSystem system;
+    system.parameter = model.getRuleParam(0);
+    for (int a = 0; a < 2; ++a) {
+        system.field[a] = model.getPixelField(a);
+        for (int b = 0; b < 2; ++b) {
+            system.constants[a][b] = model.getPixelIntConstant(a, b);
+        }
+    }
+    return system;
+}
 
 IsingFloor::IsingFloor(const IsingSystem& system, const int lattice[][MaxLatticeSide], int iMax,
                        int jMax)

@@ -11,6 +11,10 @@
 #include "engine/f_LMlattice.h"
 #include "engine/f_ran0.h"
 
+namespace quorlith {
+class LatticeModel;
+}  // namespace quorlith
+
 namespace quorlith::reference {
 
 /// Two types, 0 and 1, each with one list position holding an enabled reversible flip between
@@ -20,6 +24,10 @@ struct IsingSystem {
     double constants[2][2] = {};  ///< the live matrix
     double field[2] = {};         ///< the types' fields
 };
+
+/// The system as `model` holds it: rule 0's parameter, the live constants and the fields of types
+/// 0 and 1. The model must be of this form.
+IsingSystem isingSystemOf(const LatticeModel& model);
 
 class IsingFloor {
 public:

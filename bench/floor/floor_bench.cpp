@@ -50,21 +50,14 @@ std::unique_ptr<quorlith::reference::IsingFloor> isingFloor() {
     auto owned = std::make_unique<quorlith::LatticeModel>();
     quorlith::LatticeModel& model = *owned;
     quorlith::samples::buildIsing(model, kSide);
-    quorlith::reference::IsingSystem system;
-    system.parameter = model.getRuleParam(0);
-    for (int a = 0; a < 2; ++a) {
-        system.field[a] = model.getPixelField(a);
-        for (int b = 0; b < 2; ++b) {
-            system.constants[a][b] = model.getPixelIntConstant(a, b);
-        }
-    }
     auto lattice = std::make_unique<int[][quorlith::MaxLatticeSide]>(quorlith::MaxLatticeSide);
     for (int i = 0; i < kSide; ++i) {
         for (int j = 0; j < kSide; ++j) {
             lattice[i][j] = model.getSiteValue(i, j);
         }
     }
-    return std::make_unique<quorlith::reference::IsingFloor>(system, lattice.get(), kSide, kSide);
+    return std::make_unique<quorlith::reference::IsingFloor>(
+        quorlith::reference::isingSystemOf(model), lattice.get(), kSide, kSide);
 }
 
 void BM_FloorRatio(benchmark::State& state, void (*build)(quorlith::LatticeModel&, int)) {

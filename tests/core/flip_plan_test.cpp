@@ -40,16 +40,12 @@ TEST(FlipPlanTest, CountKeyOnlyWhereTheNeighboursOrderCannotMatter) {
         model->setPixelIntConstant(1, 1, c.j11);
         model->setRuleParam(0, c.parameter);
         auto plan = std::make_unique<FlipPlan>();
-        plan->prepare(arraysOf(*model), 8, 8);
+        plan->prepare(model->engineArrays(), 8, 8);
         ASSERT_TRUE(plan->directFlipsOnly()) << c.name;
         EXPECT_EQ(plan->countKeysOnly(), c.countKeys) << c.name;
 
         // The floor kernel, which knows only count tables, refuses what the plan refuses.
-        reference::IsingSystem system;
-        system.parameter = c.parameter;
-        system.constants[0][0] = c.j00;
-        system.constants[0][1] = system.constants[1][0] = c.j01;
-        system.constants[1][1] = c.j11;
+        const reference::IsingSystem system = reference::isingSystemOf(*model);
         const auto makeFloor = [&] {
             return std::make_unique<reference::IsingFloor>(system, model->varSiteValues, 8, 8);
         };
@@ -123,7 +119,7 @@ TEST(FlipPlanTest, SwapCountKeyOnlyWhereTheNeighboursOrderCannotMatter) {
         model->setPixelIntConstant(1, 1, c.j11);
         model->setPixelIntConstant(1, 2, c.j12);
         model->setRuleIgnoreEnergy(0, c.ignoreEnergy);
-        const ModelArrays arrays = arraysOf(*model);
+        const ModelArrays arrays = model->engineArrays();
         auto plan = std::make_unique<FlipPlan>();
         plan->prepare(arrays, 8, 8);
         const uint32_t* table = plan->swapThresholds(1, 0);
@@ -148,7 +144,7 @@ TEST(FlipPlanTest, TwoTypeSwapTablesFollowTheConstants) {
     for (const double j01 : {0.7, -0.35}) {
         model->setPixelIntConstant(0, 1, j01);
         model->setPixelIntConstant(1, 1, -0.4);
-        const ModelArrays arrays = arraysOf(*model);
+        const ModelArrays arrays = model->engineArrays();
         plan->prepare(arrays, 8, 8);
         for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 0}}) {
             const uint32_t* table = plan->swapThresholds(a, b);

@@ -15,18 +15,6 @@
 namespace quorlith::testing {
 namespace {
 
-reference::IsingSystem systemOf(const LiteralSystem& s) {
-    reference::IsingSystem system;
-    system.parameter = s.ruleParameter[0];
-    for (int a = 0; a < 2; ++a) {
-        system.field[a] = s.field[a];
-        for (int b = 0; b < 2; ++b) {
-            system.constants[a][b] = s.J[a][b];
-        }
-    }
-    return system;
-}
-
 TEST(IsingFloorTest, GivesTheLiteralLatticeAndDraws) {
     struct Case {
         const char* name;
@@ -45,7 +33,8 @@ TEST(IsingFloorTest, GivesTheLiteralLatticeAndDraws) {
         model->setPixelField(0, c.field0);
         model->setPixelField(1, c.field1);
         auto literal = copyOf(*model);
-        reference::IsingFloor floor(systemOf(*literal), literal->lattice, c.iMax, c.jMax);
+        reference::IsingFloor floor(reference::isingSystemOf(*model), literal->lattice, c.iMax,
+                                    c.jMax);
         Ran0 floorSource = fRan0Source();
         for (int s = 0; s < c.sweeps; ++s) {
             literalSweep(*literal);

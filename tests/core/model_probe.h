@@ -14,6 +14,7 @@ public:
     }
     ~ModelProbe() override { shutdownRunLoop(); }
 
+    using LatticeModel::engineArrays;
     using LatticeModel::pauseBound;
     using LatticeModel::varAccessibleRulesForSiteID;
     using LatticeModel::varAccessibleRulesForSiteIDCount;
@@ -42,23 +43,5 @@ public:
 private:
     std::atomic<int> redraws_{0};
 };
-
-/// The model's arrays as a sweep reads them.
-inline ModelArrays arraysOf(ModelProbe& m) {
-    return ModelArrays{m.varSiteValues,
-                       m.varNumSiteTypes,
-                       m.varRuleType,
-                       m.varRuleDisabled,
-                       m.varRuleIgnoreEnergy,
-                       m.varRuleEndPoints,
-                       m.varRuleParameter,
-                       m.varRuleFacNumAndType,
-                       m.varAccessibleRulesForSiteID,
-                       m.varAccessibleRulesForSiteIDCount,
-                       m.varPixelImmobile,
-                       m.varSiteField,
-                       m.varSiteMasqueradeAs,
-                       m.varInteractionConstants};
-}
 
 }  // namespace quorlith::testing

@@ -268,6 +268,7 @@ TEST_F(RestartRunner, RefusesWhatCannotContinueExactly) {
               0);
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir_ / "folder");
+    std::filesystem::create_symlink("ck.quorlith", dir_ / "to-ck");
     const std::string resume = "--resume " + path("ck.quorlith") + " --out " + path("r.quorlith");
     const std::string state = (dir_ / "ck.quorlith.state").string();
     const struct {
@@ -304,6 +305,22 @@ TEST_F(RestartRunner, RefusesWhatCannotContinueExactly) {
         {"--resume " + path("o.quorlith") + " --sweeps 50 --out " + path("r.quorlith"), 1,
          "cannot resume: " + (dir_ / "o.quorlith.state").string() +
              ": missing, unreadable or larger than any state"},
+        // Neither file of the checkpoint resumed may be replaced but by its own new version.
+        {path("ck.quorlith.state") + " --sweeps 5 --out " + path("r.quorlith") + " --checkpoint " +
+             path("ck.quorlith"),
+         2, "--checkpoint's state names the input file (see --help)"},
+        {"--resume " + path("ck.quorlith") + " --sweeps 90 --out " + path("ck.quorlith.state"), 2,
+         "--out names the input's state file (see --help)"},
+        {resume + " --sweeps 90 --png " + path("ck.quorlith.state"), 2,
+         "--png names the input's state file (see --help)"},
+        {"--resume " + path("to-ck") + " --out " + path("r.quorlith") + " --sweeps 90 --record " +
+             path("ck.quorlith.state"),
+         2, "--record names the input's state file (see --help)"},
+        {resume + " --sweeps 90 --checkpoint " + path("ck.quorlith.state"), 2,
+         "--checkpoint names the input's state file (see --help)"},
+        {"--resume " + path("ck.quorlith.state") + " --out " + path("r.quorlith") +
+             " --sweeps 90 --checkpoint " + path("ck.quorlith"),
+         2, "--checkpoint's state names the input file (see --help)"},
     };
     for (const auto& c : cases) {
         const BatchRun r = run(c.arguments);
@@ -311,6 +328,13 @@ TEST_F(RestartRunner, RefusesWhatCannotContinueExactly) {
         EXPECT_EQ(r.err, "quorlith-batch: " + c.message + "\n") << c.arguments;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "r.quorlith")) << c.arguments;
     }
+    EXPECT_EQ(readFileText(dir_ / "ck.quorlith.state").rfind("quorlith-checkpoint 1\n", 0), 0u);
+
+    // A continuation may replace the checkpoint it continues, through a link too.
+    const BatchRun again = run("--resume " + path("to-ck") + " --sweeps 45 --out " +
+                               path("p.quorlith") + " --checkpoint " + path("ck.quorlith"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(readFileText(dir_ / "ck.quorlith.state").find("\nsweeps 45\n"), std::string::npos);
 
     // A state kept beside another system file than its own: one site changed.
     auto changed = heapModel();

@@ -109,10 +109,13 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         std::string name;
         std::filesystem::path system;
         std::string settings;
+        long long split;   ///< the checkpoint's sweep
+        size_t continued;  ///< the continuation's lines: its header and its rows
     } cases[] = {
-        {"fields and unlike pairs", input_, settings()},
+        {"fields and unlike pairs", input_, settings(), 1000, 9},  // 1050 to 1950 and 2000
         {"Ising example", kExamples / "ising-ferromagnet-near-critical.quorlith",
-         " --seed 3 --set 'Up-Down bond=0.3333333333333'"},
+         " --seed 3 --set 'Up-Down bond=0.3333333333333'", 1000, 9},
+        {"a checkpoint before the first sweep", input_, settings(), 0, 15},  // 150 to 2000
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +123,9 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         const BatchRun whole =
             run(in + " --sweeps 2000 --every 150 --out " + path("whole.quorlith"));
         ASSERT_EQ(whole.status, 0) << whole.err;
-        const BatchRun first = run(in + " --sweeps 1000 --every 150 --out " +
-                                   path("half.quorlith") + " --checkpoint " + path("ck.quorlith"));
+        const BatchRun first =
+            run(in + " --sweeps " + std::to_string(c.split) + " --every 150 --out " +
+                path("half.quorlith") + " --checkpoint " + path("ck.quorlith"));
         ASSERT_EQ(first.status, 0) << first.err;
         // Through a link, as a study's folder may name it: the state is beside the file.
         std::filesystem::remove(dir_ / "link.quorlith");
@@ -131,16 +135,25 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(readFileText(dir_ / "rest.quorlith"), readFileText(dir_ / "whole.quorlith"));
         EXPECT_EQ(readFileText(dir_ / "half.quorlith"), readFileText(dir_ / "ck.quorlith"));
-        // The continuation's header and its rows after sweep 1000 are the whole run's.
+        // The continuation's header and its rows after the checkpoint's sweep are the whole
+        // run's.
         const std::vector<std::string> all = splitLines(whole.out);
         std::vector<std::string> expected{all[0]};
         for (const std::string& row : all) {
-            if (row.front() != 's' && std::stol(row) > 1000) {
+            if (row.front() != 's' && std::stol(row) > c.split) {
                 expected.push_back(row);
             }
         }
-        EXPECT_EQ(splitLines(second.out), expected);
-        EXPECT_EQ(expected.size(), 9u) << "1050 to 1950 and 2000";
+        const std::vector<std::string> rest = splitLines(second.out);
+        EXPECT_EQ(rest, expected);
+        EXPECT_EQ(expected.size(), c.continued);
+        // Joined after the continuation's header, the two runs' rows hold each sweep once.
+        std::vector<std::string> joined = splitLines(first.out);
+        ASSERT_FALSE(joined.empty() || rest.empty());
+        joined.insert(joined.end(), rest.begin() + 1, rest.end());
+        for (size_t k = 2; k < joined.size(); ++k) {
+            EXPECT_LT(std::stol(joined[k - 1]), std::stol(joined[k])) << joined[k];
+        }
     }
 }
 

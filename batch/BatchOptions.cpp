@@ -215,7 +215,7 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
         o.input = arg;
         return {};
     };
-    // Every flag but --set at most once.
+    // The flags given: every one but --set at most once.
     std::set<int> seen;
     // "-" first: words that are not options come back in order (as 1), so argv is never
     // permuted; ":" next: a missing value is reported, not printed.
@@ -250,7 +250,7 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
             continue;
         }
         const std::string name = flagName(flag);
-        if (flag != kSet && !seen.insert(flag).second) {
+        if (!seen.insert(flag).second && flag != kSet) {
             return fail(name + " given more than once");
         }
         const std::string value = optarg ? optarg : "";
@@ -333,7 +333,7 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
     if (!o.resume.empty()) {
         for (const auto& [flag, what] : {std::pair{kSeed, "seed"}, std::pair{kSet, "settings"},
                                          std::pair{kRemake, "lattice"}}) {
-            if (seen.contains(flag) || (flag == kSet && !o.overrides.empty())) {
+            if (seen.contains(flag)) {
                 return fail(flagName(flag) + " cannot be given with --resume: a continued run " +
                             "keeps its checkpoint's " + what);
             }

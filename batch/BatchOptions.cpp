@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/PathIdentity.h"
+#include "files/Checkpoint.h"
 #include "picture/LatticeImage.h"
 
 namespace quorlith::batch {
@@ -22,8 +23,16 @@ bool readCount(std::string_view text, long long minimum, long long& value) {
     return ec == std::errc() && end == text.data() + text.size() && value >= minimum;
 }
 
+/// The state file of the checkpoint that `checkpoint` names: beside the file itself, links
+/// followed, where it is written and read.
+std::filesystem::path statePathOf(const std::filesystem::path& checkpoint) {
+    std::string fault;  // a link that cannot be followed is refused when the run starts
+    const std::filesystem::path named = followLinks(checkpoint, fault);
+    return checkpointStatePath(named.empty() ? checkpoint : named);
+}
+
 /// Why the files of a run would overwrite one another or the input, or empty: compared by what
-/// the paths name, not by how they are spelled.
+/// the paths name, not by how they are spelled. A checkpoint is two files, each compared.
 std::string outputClash(const BatchOptions& o) {
     struct Named {
         const char* flag;
@@ -37,13 +46,28 @@ std::string outputClash(const BatchOptions& o) {
             outputs.push_back({flag, identify(*path), identifyFolder(*path)});
         }
     }
-    // A continued run may write its checkpoints over the one it continues.
+    if (!o.checkpoint.empty()) {
+        const std::filesystem::path state = statePathOf(o.checkpoint);
+        outputs.push_back({"--checkpoint's state", identify(state), identifyFolder(state)});
+    }
+    // A continued run may write its checkpoint over the one it continues, each file over its own.
+    struct Input {
+        const char* what;
+        FileIdentity file;
+        std::string_view mayReplace;  ///< the output that may name it
+    };
     const bool resuming = !o.resume.empty();
-    const FileIdentity input = identify(resuming ? o.resume : o.input);
+    std::vector<Input> inputs{{"the input file", identify(resuming ? o.resume : o.input),
+                               resuming ? "--checkpoint" : ""}};
+    if (resuming) {
+        inputs.push_back(
+            {"the input's state file", identify(statePathOf(o.resume)), "--checkpoint's state"});
+    }
     for (size_t k = 0; k < outputs.size(); ++k) {
-        const bool mayBeInput = resuming && std::string_view(outputs[k].flag) == "--checkpoint";
-        if (outputs[k].file == input && !mayBeInput) {
-            return std::string(outputs[k].flag) + " names the input file";
+        for (const Input& input : inputs) {
+            if (outputs[k].file == input.file && outputs[k].flag != input.mayReplace) {
+                return std::string(outputs[k].flag) + " names " + input.what;
+            }
         }
         for (size_t other = k + 1; other < outputs.size(); ++other) {
             if (outputs[k].file == outputs[other].file) {
@@ -119,8 +143,9 @@ std::string batchUsage() {
            "  --scale K    picture pixels per site, 1 to 8 (default 1)\n"
            "  -h, --help   print this text\n"
            "  --version    print the program's version\n"
-           "OUT, the PNG, the record, the checkpoint and the frames must be files apart from\n"
-           "each other and from IN (a checkpoint may replace the one it resumes).\n"
+           "OUT, the PNG, the record, the checkpoint's two files and the frames must be\n"
+           "files apart from each other, from IN and from the two files of the checkpoint\n"
+           "resumed (a checkpoint may replace the one it resumes).\n"
            "Exit status: 0 done, 1 a file (or the CSV) cannot be read or written, or a\n"
            "checkpoint's state does not belong to its system file, 2 bad arguments or\n"
            "settings, or a frames folder taken by another run (nothing is written then),\n"
@@ -190,7 +215,7 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
         o.input = arg;
         return {};
     };
-    // Every flag but --set at most once.
+    // The flags given: every one but --set at most once.
     std::set<int> seen;
     // "-" first: words that are not options come back in order (as 1), so argv is never
     // permuted; ":" next: a missing value is reported, not printed.
@@ -225,7 +250,7 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
             continue;
         }
         const std::string name = flagName(flag);
-        if (flag != kSet && !seen.insert(flag).second) {
+        if (!seen.insert(flag).second && flag != kSet) {
             return fail(name + " given more than once");
         }
         const std::string value = optarg ? optarg : "";
@@ -308,7 +333,7 @@ ParsedArguments parseBatchArguments(int argc, const char* const argv[]) {
     if (!o.resume.empty()) {
         for (const auto& [flag, what] : {std::pair{kSeed, "seed"}, std::pair{kSet, "settings"},
                                          std::pair{kRemake, "lattice"}}) {
-            if (seen.contains(flag) || (flag == kSet && !o.overrides.empty())) {
+            if (seen.contains(flag)) {
                 return fail(flagName(flag) + " cannot be given with --resume: a continued run " +
                             "keeps its checkpoint's " + what);
             }

@@ -228,7 +228,7 @@ int Run::execute() {
             return cannotWriteCsv(errno);
         }
         // A continued run's row at its first sweep is its checkpoint's, written before.
-        if (start_ == 0 && !csvLine(batch::censusRow(0, model_))) {
+        if (o_.resume.empty() && !csvLine(batch::censusRow(0, model_))) {
             return cannotWriteCsv(errno);
         }
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "files/Sha256.h"
 #include "files/SystemFileReader.h"
 #include "files/SystemFileWriter.h"
+#include "files/WholeFileRead.h"
 #include "model/LatticeModel.h"
 
 namespace quorlith {
@@ -201,21 +201,6 @@ private:
     std::string fault_;
 };
 
-std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMostStateBytes) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        return std::nullopt;
-    }
-    return text.str();
-}
-
 }  // namespace
 
 std::filesystem::path checkpointStatePath(const std::filesystem::path& checkpoint) {
@@ -266,7 +251,7 @@ std::string writeCheckpoint(const std::filesystem::path& checkpoint, const Latti
 ResumedRun resumeCheckpoint(const std::filesystem::path& checkpoint, LatticeModel& model) {
     ResumedRun resumed;
     const std::filesystem::path statePath = checkpointStatePath(checkpoint);
-    const std::optional<std::string> stateText = readSmallFile(statePath);
+    const std::optional<std::string> stateText = readWholeFile(statePath, kMostStateBytes).text;
     if (!stateText) {
         resumed.fault = statePath.string() + ": missing, unreadable or larger than any state";
         return resumed;

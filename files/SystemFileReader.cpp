@@ -1,12 +1,10 @@
 #include "files/SystemFileReader.h"
 
-#include <fstream>
-#include <optional>
-
 #include "engine/f_LMlattice.h"
 #include "files/AtomicFileWrite.h"
 #include "files/Sha256.h"
 #include "files/SystemFileParser.h"
+#include "files/WholeFileRead.h"
 #include "model/LatticeModel.h"
 #include "model/Log.h"
 
@@ -37,38 +35,6 @@ std::size_t firstNonAscii(std::string_view text) {
 std::string tooLarge(std::uintmax_t bytes) {
     return "the file is larger than " + std::to_string(kMaxSystemFileBytes) +
            " bytes, more than any system needs (" + std::to_string(bytes) + " bytes or more)";
-}
-
-struct FileText {
-    std::optional<std::string> text;  ///< empty when the file cannot be read
-    std::string tooLarge;             ///< the refusal of a file over the bound
-};
-
-FileText readWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return {};
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    if (const std::uintmax_t size = std::filesystem::file_size(path, error);
-        !error && size > kMaxSystemFileBytes) {
-        return {std::nullopt, tooLarge(size)};
-    }
-    std::string text;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxSystemFileBytes) {  // it grew while being read
-            return {std::nullopt, tooLarge(text.size())};
-        }
-    }
-    if (in.bad()) {
-        return {};
-    }
-    return {std::move(text), {}};
 }
 
 std::string plural(long count, const char* one, const char* many) {
@@ -155,9 +121,10 @@ ReadOutcome readSystemText(std::string_view text, LatticeModel& model) {
 ReadOutcome openSystemFile(const std::filesystem::path& path, LatticeModel& model,
                            FileDigest digest) {
     removeStaleTemporaries(path);
-    const FileText file = readWholeFile(path);
-    if (!file.tooLarge.empty()) {
-        return refuse("system file refused: " + file.tooLarge, file.tooLarge);
+    const WholeFile file = readWholeFile(path, kMaxSystemFileBytes);
+    if (file.tooLarge) {
+        const std::string reason = tooLarge(*file.tooLarge);
+        return refuse("system file refused: " + reason, reason);
     }
     if (!file.text) {
         return refuseUnreadable("missing, unreadable or not a regular file");

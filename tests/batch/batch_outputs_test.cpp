@@ -54,6 +54,7 @@ TEST_F(BatchRunner, RefusesOutputsThatNameOneFileOrTheInputHoweverSpelled) {
     std::filesystem::create_hard_link(dir_ / "old.quorlith", dir_ / "hard.quorlith");
     std::filesystem::create_symlink("o.quorlith", dir_ / "to-o");
     std::filesystem::create_symlink("in.quorlith", dir_ / "to-in");
+    std::filesystem::create_symlink("sub/c.quorlith", dir_ / "to-c");
     const std::string here = quoted(dir_.path().string());
     const struct {
         std::string arguments;
@@ -73,6 +74,15 @@ TEST_F(BatchRunner, RefusesOutputsThatNameOneFileOrTheInputHoweverSpelled) {
         {"--out o.quorlith --png ./fr/../fr/p.png --frames fr/",
          "--png is in the --frames folder, which holds frames only"},
         {"--out o.quorlith --frames ./o.quorlith", "--frames and --out name the same file"},
+        // A checkpoint is FILE and FILE.state, beside the file that FILE names.
+        {"--out c.quorlith.state --checkpoint c.quorlith",
+         "--checkpoint's state and --out name the same file"},
+        {"--out o.quorlith --png sub/../c.quorlith.state --checkpoint ./c.quorlith",
+         "--checkpoint's state and --png name the same file"},
+        {"--out o.quorlith --record sub/c.quorlith.state --checkpoint to-c",
+         "--checkpoint's state and --record name the same file"},
+        {"--out o.quorlith --checkpoint c.quorlith --frames c.quorlith.state",
+         "--frames and --checkpoint's state name the same file"},
     };
     const std::vector<std::string> before = dir_.entries();
     for (const auto& c : cases) {
@@ -89,12 +99,17 @@ TEST_F(BatchRunner, RefusesOutputsThatNameOneFileOrTheInputHoweverSpelled) {
     EXPECT_EQ(readFileText(dir_ / "old.quorlith"), "old contents\n");
     EXPECT_TRUE(opensAsSystem(input_));
 
-    // Distinct files side by side, and the frames folder beside them, are fine.
+    // Distinct files side by side, and the frames folder beside them, are fine; so is the state
+    // of a link's name, which is not the checkpoint's.
     const BatchRun fine = runInScratch(
-        "in.quorlith --sweeps 2 --out sub/o.quorlith --png sub/o.png --frames fr/../frames");
+        "in.quorlith --sweeps 2 --out sub/o.quorlith --png sub/o.png --frames "
+        "fr/../frames --checkpoint to-c --record to-c.state");
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_TRUE(opensAsSystem(dir_ / "sub/o.quorlith"));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "frames/frame-000002.png"));
+    EXPECT_TRUE(opensAsSystem(dir_ / "sub/c.quorlith"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "sub/c.quorlith.state"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "to-c.state"));
 }
 
 TEST_F(BatchRunner, KeepsAnInheritedIgnoreOfHangupAndFinishesTheRun) {

@@ -109,10 +109,13 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         std::string name;
         std::filesystem::path system;
         std::string settings;
+        long long split;   ///< the checkpoint's sweep
+        size_t continued;  ///< the continuation's lines: its header and its rows
     } cases[] = {
-        {"fields and unlike pairs", input_, settings()},
+        {"fields and unlike pairs", input_, settings(), 1000, 9},  // 1050 to 1950 and 2000
         {"Ising example", kExamples / "ising-ferromagnet-near-critical.quorlith",
-         " --seed 3 --set 'Up-Down bond=0.3333333333333'"},
+         " --seed 3 --set 'Up-Down bond=0.3333333333333'", 1000, 9},
+        {"a checkpoint before the first sweep", input_, settings(), 0, 15},  // 150 to 2000
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +123,9 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         const BatchRun whole =
             run(in + " --sweeps 2000 --every 150 --out " + path("whole.quorlith"));
         ASSERT_EQ(whole.status, 0) << whole.err;
-        const BatchRun first = run(in + " --sweeps 1000 --every 150 --out " +
-                                   path("half.quorlith") + " --checkpoint " + path("ck.quorlith"));
+        const BatchRun first =
+            run(in + " --sweeps " + std::to_string(c.split) + " --every 150 --out " +
+                path("half.quorlith") + " --checkpoint " + path("ck.quorlith"));
         ASSERT_EQ(first.status, 0) << first.err;
         // Through a link, as a study's folder may name it: the state is beside the file.
         std::filesystem::remove(dir_ / "link.quorlith");
@@ -131,16 +135,25 @@ TEST_F(RestartRunner, AThousandAndAThousandSweepsAreTwoThousand) {
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(readFileText(dir_ / "rest.quorlith"), readFileText(dir_ / "whole.quorlith"));
         EXPECT_EQ(readFileText(dir_ / "half.quorlith"), readFileText(dir_ / "ck.quorlith"));
-        // The continuation's header and its rows after sweep 1000 are the whole run's.
+        // The continuation's header and its rows after the checkpoint's sweep are the whole
+        // run's.
         const std::vector<std::string> all = splitLines(whole.out);
         std::vector<std::string> expected{all[0]};
         for (const std::string& row : all) {
-            if (row.front() != 's' && std::stol(row) > 1000) {
+            if (row.front() != 's' && std::stol(row) > c.split) {
                 expected.push_back(row);
             }
         }
-        EXPECT_EQ(splitLines(second.out), expected);
-        EXPECT_EQ(expected.size(), 9u) << "1050 to 1950 and 2000";
+        const std::vector<std::string> rest = splitLines(second.out);
+        EXPECT_EQ(rest, expected);
+        EXPECT_EQ(expected.size(), c.continued);
+        // Joined after the continuation's header, the two runs' rows hold each sweep once.
+        std::vector<std::string> joined = splitLines(first.out);
+        ASSERT_FALSE(joined.empty() || rest.empty());
+        joined.insert(joined.end(), rest.begin() + 1, rest.end());
+        for (size_t k = 2; k < joined.size(); ++k) {
+            EXPECT_LT(std::stol(joined[k - 1]), std::stol(joined[k])) << joined[k];
+        }
     }
 }
 
@@ -268,6 +281,7 @@ TEST_F(RestartRunner, RefusesWhatCannotContinueExactly) {
               0);
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir_ / "folder");
+    std::filesystem::create_symlink("ck.quorlith", dir_ / "to-ck");
     const std::string resume = "--resume " + path("ck.quorlith") + " --out " + path("r.quorlith");
     const std::string state = (dir_ / "ck.quorlith.state").string();
     const struct {
@@ -304,6 +318,22 @@ TEST_F(RestartRunner, RefusesWhatCannotContinueExactly) {
         {"--resume " + path("o.quorlith") + " --sweeps 50 --out " + path("r.quorlith"), 1,
          "cannot resume: " + (dir_ / "o.quorlith.state").string() +
              ": missing, unreadable or larger than any state"},
+        // Neither file of the checkpoint resumed may be replaced but by its own new version.
+        {path("ck.quorlith.state") + " --sweeps 5 --out " + path("r.quorlith") + " --checkpoint " +
+             path("ck.quorlith"),
+         2, "--checkpoint's state names the input file (see --help)"},
+        {"--resume " + path("ck.quorlith") + " --sweeps 90 --out " + path("ck.quorlith.state"), 2,
+         "--out names the input's state file (see --help)"},
+        {resume + " --sweeps 90 --png " + path("ck.quorlith.state"), 2,
+         "--png names the input's state file (see --help)"},
+        {"--resume " + path("to-ck") + " --out " + path("r.quorlith") + " --sweeps 90 --record " +
+             path("ck.quorlith.state"),
+         2, "--record names the input's state file (see --help)"},
+        {resume + " --sweeps 90 --checkpoint " + path("ck.quorlith.state"), 2,
+         "--checkpoint names the input's state file (see --help)"},
+        {"--resume " + path("ck.quorlith.state") + " --out " + path("r.quorlith") +
+             " --sweeps 90 --checkpoint " + path("ck.quorlith"),
+         2, "--checkpoint's state names the input file (see --help)"},
     };
     for (const auto& c : cases) {
         const BatchRun r = run(c.arguments);
@@ -311,6 +341,13 @@ TEST_F(RestartRunner, RefusesWhatCannotContinueExactly) {
         EXPECT_EQ(r.err, "quorlith-batch: " + c.message + "\n") << c.arguments;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "r.quorlith")) << c.arguments;
     }
+    EXPECT_EQ(readFileText(dir_ / "ck.quorlith.state").rfind("quorlith-checkpoint 1\n", 0), 0u);
+
+    // A continuation may replace the checkpoint it continues, through a link too.
+    const BatchRun again = run("--resume " + path("to-ck") + " --sweeps 45 --out " +
+                               path("p.quorlith") + " --checkpoint " + path("ck.quorlith"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(readFileText(dir_ / "ck.quorlith.state").find("\nsweeps 45\n"), std::string::npos);
 
     // A state kept beside another system file than its own: one site changed.
     auto changed = heapModel();

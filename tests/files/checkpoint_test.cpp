@@ -116,6 +116,16 @@ TEST_F(CheckpointTest, RefusesAStateThatDoesNotBelongToItsSystemOrIsBroken) {
     auto resumed = heapModel();
     EXPECT_EQ(resumeCheckpoint(checkpoint_, *resumed).fault,
               statePath + ": missing, unreadable or larger than any state");
+
+    // Past a mebibyte a state is refused unread; at it, read (the bytes after its last line are
+    // not looked at). Sparse: nothing is written.
+    writeFileText(checkpoint_, system);
+    writeFileText(checkpointStatePath(checkpoint_), state);
+    std::filesystem::resize_file(checkpointStatePath(checkpoint_), (1 << 20) + 1);
+    EXPECT_EQ(resumeCheckpoint(checkpoint_, *resumed).fault,
+              statePath + ": missing, unreadable or larger than any state");
+    std::filesystem::resize_file(checkpointStatePath(checkpoint_), 1 << 20);
+    EXPECT_EQ(resumeCheckpoint(checkpoint_, *resumed).fault, "");
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ std::unique_ptr<System> openSystem(const std::filesystem::path& path, std::optio
                                    bool trails) {
     std::string warning;
     std::unique_ptr<System> system = System::open(path, seed, trails, warning);
-    if (!warning.empty()) {
-        PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1);
+    // A warnings filter may turn the warning into an exception: raise it then.
+    if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) < 0) {
+        throw py::error_already_set();
     }
     return system;
 }

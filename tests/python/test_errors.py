@@ -2,6 +2,7 @@
 message, and change nothing."""
 import errno
 import math
+import warnings
 
 import numpy as np
 import pytest
@@ -121,9 +122,22 @@ def test_bad_calls_are_value_errors_and_change_nothing(forest, call, message):
     assert forest.sweeps == 0
 
 
-def test_text_the_reader_ignores_is_a_warning(tmp_path):
-    extra = tmp_path / "extra.quorlith"
-    extra.write_text(FOREST.read_text() + "a note after the last rule\n")
+@pytest.fixture
+def extra(tmp_path):
+    """The forest fire with a line of text after its last rule."""
+    path = tmp_path / "extra.quorlith"
+    path.write_text(FOREST.read_text() + "a note after the last rule\n")
+    return path
+
+
+def test_text_the_reader_ignores_is_a_warning(extra):
     with pytest.warns(UserWarning, match="system file opened, ignoring 1 line after the last rule"):
         system = quorlith.open(extra)
     assert system.shape == (128, 128)
+
+
+def test_a_warning_turned_into_an_error_is_raised_as_that_error(extra):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning, match="ignoring 1 line after the last rule"):
+            quorlith.open(extra)

@@ -35,7 +35,6 @@ def test_a_bad_setting_is_a_value_error_and_changes_nothing(forest, name, value,
 
 
 def test_a_name_that_two_things_share_is_refused(tmp_path):
-    system = quorlith.open(FOREST)
     text = FOREST.read_text().replace("\nRegrow\n", "\nTree\n")
     twice = tmp_path / "twice.quorlith"
     twice.write_text(text)

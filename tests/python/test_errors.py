@@ -73,7 +73,7 @@ def test_a_folder_is_not_a_system_file(tmp_path):
 @pytest.mark.parametrize(
     "edit, line",
     [
-        (lambda lines: lines[:5], 0),  # cut short
+        (lambda lines: lines[:5], 6),  # cut short: the first site missing
         (lambda lines: lines[:3] + ["7"] + lines[4:], 4),  # a site outside the types
         (lambda lines: ["many"] + lines[1:], 1),  # not a number
     ],
@@ -84,9 +84,8 @@ def test_a_refused_file_is_a_format_error_with_its_line(tmp_path, edit, line):
     with pytest.raises(quorlith.FileFormatError, match="cannot open .*bad.quorlith: ") as raised:
         quorlith.open(bad)
     assert raised.value.filename == str(bad)
-    if line:
-        assert raised.value.line == line
-        assert f"line {line}:" in str(raised.value)
+    assert raised.value.line == line
+    assert f"line {line}:" in str(raised.value)
 
 
 def test_saving_into_a_missing_folder_fails_and_writes_nothing(forest, tmp_path):

@@ -91,8 +91,12 @@ std::unique_ptr<System> System::resume(const std::filesystem::path& path, bool t
     model->useOwnRandomSource();
     ResumedRun resumed = resumeCheckpoint(path, *model);
     if (!resumed.fault.empty()) {
-        throw FormatError("cannot resume " + path.string() + ": " + resumed.fault, path,
-                          faultLine(resumed.fault));
+        // A refused system file is told as quorlith.open tells it, with its line; a fault of
+        // the state file names that file, and no line of the system file.
+        const std::string& reason =
+            resumed.systemReason.empty() ? resumed.fault : resumed.systemReason;
+        throw FormatError("cannot resume " + path.string() + ": " + reason, path,
+                          faultLine(resumed.systemReason));
     }
     std::unique_ptr<System> system(new System(std::move(model), trails, resumed.settings));
     system->sweeps_.store(resumed.sweepsDone);

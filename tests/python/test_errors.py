@@ -78,14 +78,18 @@ def test_a_folder_is_not_a_system_file(tmp_path):
         (lambda lines: ["many"] + lines[1:], 1),  # not a number
     ],
 )
-def test_a_refused_file_is_a_format_error_with_its_line(tmp_path, edit, line):
+@pytest.mark.parametrize("verb", ["open", "resume"])
+def test_a_refused_file_is_a_format_error_with_its_line(tmp_path, edit, line, verb):
     bad = tmp_path / "bad.quorlith"
+    # A checkpoint whose system file is refused: its state is whole, its system file not.
+    quorlith.open(FOREST).checkpoint(bad)
     bad.write_text("\n".join(edit(FOREST.read_text().split("\n"))))
-    with pytest.raises(quorlith.FileFormatError, match="cannot open .*bad.quorlith: ") as raised:
-        quorlith.open(bad)
+    with pytest.raises(quorlith.FileFormatError, match=f"cannot {verb} .*bad.quorlith: ") as raised:
+        getattr(quorlith, verb)(bad)
     assert raised.value.filename == str(bad)
     assert raised.value.line == line
     assert f"line {line}:" in str(raised.value)
+    assert str(raised.value).count(str(bad)) == 1
 
 
 def test_saving_into_a_missing_folder_fails_and_writes_nothing(forest, tmp_path):

@@ -134,6 +134,9 @@ void System::remake() {
 }
 
 void System::sweepOnce() {
+    // The sweep and its count under one hold of the (recursive) lock, so that a checkpoint
+    // taken from another thread never sees a lattice one sweep ahead of the count.
+    const LatticeModel::UiLock hold(*model_);
     if (trails_) {
         model_->sweepOnce();
     } else {

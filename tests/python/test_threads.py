@@ -66,6 +66,34 @@ def test_one_system_swept_and_read_from_two_threads_stays_whole():
     assert set(np.unique(system.lattice)) <= {0, 1}
 
 
+def test_a_checkpoint_taken_while_another_thread_sweeps_matches_its_count(tmp_path):
+    system = quorlith.open(ISING, seed=5, trails=False)
+    # Both threads on one core: a checkpoint waiting for the lock then runs as soon as the
+    # sweeper lets it go, so one taken between a sweep and its count shows within a few.
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(allowed)})
+    try:
+        sweeper = threading.Thread(target=system.sweep, args=(2000,))
+        sweeper.start()
+        paths = []
+        while sweeper.is_alive():
+            paths.append(tmp_path / f"{len(paths)}.quorlith")
+            system.checkpoint(paths[-1])
+        sweeper.join()
+    finally:
+        os.sched_setaffinity(0, allowed)
+    reference = quorlith.open(ISING, seed=5, trails=False)
+    counts, wrong = [], []
+    for path in paths:
+        resumed = quorlith.resume(path)
+        counts.append(resumed.sweeps)
+        reference.sweep(resumed.sweeps - reference.sweeps)
+        if not np.array_equal(resumed.lattice, reference.lattice):
+            wrong.append(resumed.sweeps)
+    assert any(0 < n < 2000 for n in counts)
+    assert not wrong, f"{len(wrong)} of {len(paths)} checkpoints: lattice ahead of the count"
+
+
 def test_ctrl_c_stops_a_long_sweep_between_two_sweeps():
     script = textwrap.dedent(f"""
         import sys, quorlith

@@ -47,11 +47,12 @@ def test_two_systems_in_two_threads_run_as_each_would_alone(capsys):
 
 def test_one_system_swept_and_read_from_two_threads_stays_whole():
     system = quorlith.open(ISING, seed=3)
-    counts = []
+    in_use = set(range(len(system.types)))
+    values = []
 
     def read():
         while sweeper.is_alive():
-            counts.append(np.bincount(np.array(system.lattice).ravel(), minlength=2).sum())
+            values.append(set(np.unique(np.array(system.lattice))))
             system.types, system.rules, system.picture()
 
     sweeper = threading.Thread(target=system.sweep, args=(60,))
@@ -62,7 +63,7 @@ def test_one_system_swept_and_read_from_two_threads_stays_whole():
     for t in (sweeper, other, reader):
         t.join()
     assert system.sweeps == 100
-    assert set(counts) <= {system.shape[0] * system.shape[1]}
+    assert values and all(copy <= in_use for copy in values)
     assert set(np.unique(system.lattice)) <= {0, 1}
 
 

@@ -117,8 +117,8 @@ def test_ctrl_c_stops_a_long_sweep_between_two_sweeps():
         assert child.returncode == 0
         word, sweeps = stdout.split()
         assert word == "stopped" and 0 < int(sweeps) < 10**9
-        # The lattice saved is whole: every site holds a type in use.
-        assert os.path.getsize(out) > 0
+        # The lattice saved is whole: every site holds a type in use, which the reader checks.
+        assert quorlith.open(out).shape == quorlith.open(ISING).shape
     finally:
         child.kill()
         if os.path.exists(out):

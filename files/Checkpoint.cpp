@@ -258,6 +258,7 @@ ResumedRun resumeCheckpoint(const std::filesystem::path& checkpoint, LatticeMode
     }
     const ReadOutcome opened = openSystemFile(checkpoint, model, FileDigest::Sha256);
     if (!opened.opened) {
+        resumed.systemReason = opened.reason;
         resumed.fault = checkpoint.string() + ": " + opened.reason;
         return resumed;
     }

@@ -36,6 +36,9 @@ std::string writeCheckpoint(const std::filesystem::path& checkpoint, const Latti
 /// A run continued from a checkpoint, or why not.
 struct ResumedRun {
     std::string fault;  ///< empty when the model holds the checkpoint's state
+    /// When the checkpoint's system file itself was refused, the reader's reason ("line K: ...",
+    /// as ReadOutcome::reason), which `fault` gives after the file's path; else empty.
+    std::string systemReason;
     long long sweepsDone = 0;
     RunSettings settings;
     std::string systemSha256;  ///< of the checkpoint's system file

@@ -91,8 +91,12 @@ std::unique_ptr<System> System::resume(const std::filesystem::path& path, bool t
     model->useOwnRandomSource();
     ResumedRun resumed = resumeCheckpoint(path, *model);
     if (!resumed.fault.empty()) {
-        throw FormatError("cannot resume " + path.string() + ": " + resumed.fault, path,
-                          faultLine(resumed.fault));
+        // A refused system file is told as quorlith.open tells it, with its line; a fault of
+        // the state file names that file, and no line of the system file.
+        const std::string& reason =
+            resumed.systemReason.empty() ? resumed.fault : resumed.systemReason;
+        throw FormatError("cannot resume " + path.string() + ": " + reason, path,
+                          faultLine(resumed.systemReason));
     }
     std::unique_ptr<System> system(new System(std::move(model), trails, resumed.settings));
     system->sweeps_.store(resumed.sweepsDone);
@@ -130,6 +134,9 @@ void System::remake() {
 }
 
 void System::sweepOnce() {
+    // The sweep and its count under one hold of the (recursive) lock, so that a checkpoint
+    // taken from another thread never sees a lattice one sweep ahead of the count.
+    const LatticeModel::UiLock hold(*model_);
     if (trails_) {
         model_->sweepOnce();
     } else {

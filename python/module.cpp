@@ -95,8 +95,9 @@ std::unique_ptr<System> openSystem(const std::filesystem::path& path, std::optio
                                    bool trails) {
     std::string warning;
     std::unique_ptr<System> system = System::open(path, seed, trails, warning);
-    if (!warning.empty()) {
-        PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1);
+    // A warnings filter may turn the warning into an exception: raise it then.
+    if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) < 0) {
+        throw py::error_already_set();
     }
     return system;
 }
@@ -173,14 +174,17 @@ Each System draws from a random source of its own, so systems sweep side by side
                               "A pixel type's properties as read at one moment (read-only; "
                               "change a field with System.set).")
         .def_readonly("index", &PixelTypeInfo::index, "The type's number, from 0.")
-        .def_readonly("name", &PixelTypeInfo::name)
+        .def_readonly("name", &PixelTypeInfo::name, "The type's name, as the file holds it.")
         .def_property_readonly(
             "color", [](const PixelTypeInfo& t) { return py::make_tuple(t.red, t.green, t.blue); },
             "Red, green and blue, 0 to 1.")
         .def_readonly("persistence", &PixelTypeInfo::persistence,
                       "How slowly the type's trail fades, 0 to 1.")
-        .def_readonly("opacity", &PixelTypeInfo::opacity)
-        .def_readonly("immobile", &PixelTypeInfo::immobile)
+        .def_readonly("opacity", &PixelTypeInfo::opacity,
+                      "How strongly the type's colour covers the types beneath it in a "
+                      "picture, 0 to 1.")
+        .def_readonly("immobile", &PixelTypeInfo::immobile,
+                      "Whether swaps leave sites of this type where they are.")
         .def_property_readonly(
             "masquerade_as", [](const PixelTypeInfo& t) { return typeOrNone(t.masqueradeAs); },
             "The type it counts as for facilitation, or None.")
@@ -191,9 +195,10 @@ Each System draws from a random source of its own, so systems sweep side by side
                          "A rule's properties as read at one moment (read-only; change a "
                          "parameter with System.set).")
         .def_readonly("index", &RuleInfo::index, "The rule's number, from 0.")
-        .def_readonly("name", &RuleInfo::name)
-        .def_property_readonly("kind",
-                               [](const RuleInfo& r) { return static_cast<RuleKind>(r.kind); })
+        .def_readonly("name", &RuleInfo::name, "The rule's name, as the file holds it.")
+        .def_property_readonly(
+            "kind", [](const RuleInfo& r) { return static_cast<RuleKind>(r.kind); },
+            "The rule's kind, a RuleKind.")
         .def_property_readonly(
             "a", [](const RuleInfo& r) { return typeOrNone(r.a); },
             "The first end's pixel type, or None for any type.")
@@ -205,8 +210,12 @@ Each System draws from a random source of its own, so systems sweep side by side
         .def_readonly("fac_num", &RuleInfo::facNum,
                       "Neighbours a flip needs of its facilitating type, 0 to 8.")
         .def_readonly("fac_pixel", &RuleInfo::facPixel, "The facilitating pixel type.")
-        .def_readonly("disabled", &RuleInfo::disabled)
-        .def_readonly("ignore_energy", &RuleInfo::ignoreEnergy)
+        .def_readonly("disabled", &RuleInfo::disabled,
+                      "Whether the rule is off: sweeps skip it, and an interaction's constant "
+                      "does not count.")
+        .def_readonly("ignore_energy", &RuleInfo::ignoreEnergy,
+                      "Whether a flip or swap is accepted with the parameter alone, whatever "
+                      "the energy.")
         .def("__repr__", &ruleRepr);
 
     py::class_<System>(m, "System",

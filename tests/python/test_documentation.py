@@ -38,7 +38,8 @@ def test_every_public_name_has_a_docstring():
             undocumented.append(name)
         if name in ("System", "PixelType", "Rule"):
             for member, attribute in public(value).items():
-                if callable(attribute) and not (attribute.__doc__ or "").strip():
+                needs_doc = callable(attribute) or isinstance(attribute, property)
+                if needs_doc and not (attribute.__doc__ or "").strip():
                     undocumented.append(f"{name}.{member}")
     assert not undocumented
     assert "bit for bit" in quorlith.__doc__

@@ -2,6 +2,7 @@
 message, and change nothing."""
 import errno
 import math
+import warnings
 
 import numpy as np
 import pytest
@@ -34,7 +35,6 @@ def test_a_bad_setting_is_a_value_error_and_changes_nothing(forest, name, value,
 
 
 def test_a_name_that_two_things_share_is_refused(tmp_path):
-    system = quorlith.open(FOREST)
     text = FOREST.read_text().replace("\nRegrow\n", "\nTree\n")
     twice = tmp_path / "twice.quorlith"
     twice.write_text(text)
@@ -73,20 +73,23 @@ def test_a_folder_is_not_a_system_file(tmp_path):
 @pytest.mark.parametrize(
     "edit, line",
     [
-        (lambda lines: lines[:5], 0),  # cut short
+        (lambda lines: lines[:5], 6),  # cut short: the first site missing
         (lambda lines: lines[:3] + ["7"] + lines[4:], 4),  # a site outside the types
         (lambda lines: ["many"] + lines[1:], 1),  # not a number
     ],
 )
-def test_a_refused_file_is_a_format_error_with_its_line(tmp_path, edit, line):
+@pytest.mark.parametrize("verb", ["open", "resume"])
+def test_a_refused_file_is_a_format_error_with_its_line(tmp_path, edit, line, verb):
     bad = tmp_path / "bad.quorlith"
+    # A checkpoint whose system file is refused: its state is whole, its system file not.
+    quorlith.open(FOREST).checkpoint(bad)
     bad.write_text("\n".join(edit(FOREST.read_text().split("\n"))))
-    with pytest.raises(quorlith.FileFormatError, match="cannot open .*bad.quorlith: ") as raised:
-        quorlith.open(bad)
+    with pytest.raises(quorlith.FileFormatError, match=f"cannot {verb} .*bad.quorlith: ") as raised:
+        getattr(quorlith, verb)(bad)
     assert raised.value.filename == str(bad)
-    if line:
-        assert raised.value.line == line
-        assert f"line {line}:" in str(raised.value)
+    assert raised.value.line == line
+    assert f"line {line}:" in str(raised.value)
+    assert str(raised.value).count(str(bad)) == 1
 
 
 def test_saving_into_a_missing_folder_fails_and_writes_nothing(forest, tmp_path):
@@ -121,9 +124,22 @@ def test_bad_calls_are_value_errors_and_change_nothing(forest, call, message):
     assert forest.sweeps == 0
 
 
-def test_text_the_reader_ignores_is_a_warning(tmp_path):
-    extra = tmp_path / "extra.quorlith"
-    extra.write_text(FOREST.read_text() + "a note after the last rule\n")
+@pytest.fixture
+def extra(tmp_path):
+    """The forest fire with a line of text after its last rule."""
+    path = tmp_path / "extra.quorlith"
+    path.write_text(FOREST.read_text() + "a note after the last rule\n")
+    return path
+
+
+def test_text_the_reader_ignores_is_a_warning(extra):
     with pytest.warns(UserWarning, match="system file opened, ignoring 1 line after the last rule"):
         system = quorlith.open(extra)
     assert system.shape == (128, 128)
+
+
+def test_a_warning_turned_into_an_error_is_raised_as_that_error(extra):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning, match="ignoring 1 line after the last rule"):
+            quorlith.open(extra)

@@ -77,6 +77,12 @@ def test_remake_refills_the_lattice_from_the_systems_own_source(tmp_path):
     a = quorlith.open(ISING, seed=8)
     b = quorlith.open(ISING, seed=8)
     before = np.array(a.lattice)
+
+    def described(s):
+        return ([(t.name, t.color, t.field) for t in s.types],
+                [(r.name, r.kind, r.a, r.b, r.parameter) for r in s.rules])
+
+    system = described(a)
     a.remake()
     b.remake()
     assert not np.array_equal(a.lattice, before)
@@ -84,4 +90,5 @@ def test_remake_refills_the_lattice_from_the_systems_own_source(tmp_path):
     c = quorlith.open(ISING, seed=9)
     c.remake()
     assert not np.array_equal(a.lattice, c.lattice)
-    assert a.types[0].name == "Up" or len(a.types) == len(c.types)
+    # The system is kept: its pixel types and rules are as they were before the remake.
+    assert described(a) == system

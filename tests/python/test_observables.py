@@ -100,10 +100,19 @@ def test_a_checkpoint_with_a_state_of_another_system_is_refused(tmp_path):
     a.sweep(1)
     a.checkpoint(tmp_path / "b.quorlith")
     (tmp_path / "a.quorlith.state").replace(tmp_path / "b.quorlith.state")
-    with pytest.raises(quorlith.FileFormatError, match="cannot resume .*b.quorlith"):
+    with pytest.raises(quorlith.FileFormatError, match="cannot resume .*b.quorlith") as raised:
         quorlith.resume(tmp_path / "b.quorlith")
+    assert raised.value.line == 0
+    # A line at fault in the state file is no line of the system file.
+    a.checkpoint(tmp_path / "b.quorlith")
+    state = (tmp_path / "b.quorlith.state").read_text()
+    (tmp_path / "b.quorlith.state").write_text(state.replace("\nsweeps 1\n", "\nsweeps 1x\n"))
+    with pytest.raises(quorlith.FileFormatError, match="b.quorlith.state: line 3: ") as raised:
+        quorlith.resume(tmp_path / "b.quorlith")
+    assert raised.value.line == 0
     with pytest.raises(FileNotFoundError):
         quorlith.resume(tmp_path / "missing.quorlith")
     (tmp_path / "b.quorlith.state").unlink()
-    with pytest.raises(quorlith.FileFormatError):
+    with pytest.raises(quorlith.FileFormatError) as raised:
         quorlith.resume(tmp_path / "b.quorlith")
+    assert raised.value.line == 0

@@ -47,11 +47,12 @@ def test_two_systems_in_two_threads_run_as_each_would_alone(capsys):
 
 def test_one_system_swept_and_read_from_two_threads_stays_whole():
     system = quorlith.open(ISING, seed=3)
-    counts = []
+    in_use = set(range(len(system.types)))
+    values = []
 
     def read():
         while sweeper.is_alive():
-            counts.append(np.bincount(np.array(system.lattice).ravel(), minlength=2).sum())
+            values.append(set(np.unique(np.array(system.lattice))))
             system.types, system.rules, system.picture()
 
     sweeper = threading.Thread(target=system.sweep, args=(60,))
@@ -62,8 +63,36 @@ def test_one_system_swept_and_read_from_two_threads_stays_whole():
     for t in (sweeper, other, reader):
         t.join()
     assert system.sweeps == 100
-    assert set(counts) <= {system.shape[0] * system.shape[1]}
+    assert values and all(copy <= in_use for copy in values)
     assert set(np.unique(system.lattice)) <= {0, 1}
+
+
+def test_a_checkpoint_taken_while_another_thread_sweeps_matches_its_count(tmp_path):
+    system = quorlith.open(ISING, seed=5, trails=False)
+    # Both threads on one core: a checkpoint waiting for the lock then runs as soon as the
+    # sweeper lets it go, so one taken between a sweep and its count shows within a few.
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(allowed)})
+    try:
+        sweeper = threading.Thread(target=system.sweep, args=(2000,))
+        sweeper.start()
+        paths = []
+        while sweeper.is_alive():
+            paths.append(tmp_path / f"{len(paths)}.quorlith")
+            system.checkpoint(paths[-1])
+        sweeper.join()
+    finally:
+        os.sched_setaffinity(0, allowed)
+    reference = quorlith.open(ISING, seed=5, trails=False)
+    counts, wrong = [], []
+    for path in paths:
+        resumed = quorlith.resume(path)
+        counts.append(resumed.sweeps)
+        reference.sweep(resumed.sweeps - reference.sweeps)
+        if not np.array_equal(resumed.lattice, reference.lattice):
+            wrong.append(resumed.sweeps)
+    assert any(0 < n < 2000 for n in counts)
+    assert not wrong, f"{len(wrong)} of {len(paths)} checkpoints: lattice ahead of the count"
 
 
 def test_ctrl_c_stops_a_long_sweep_between_two_sweeps():
@@ -88,8 +117,8 @@ def test_ctrl_c_stops_a_long_sweep_between_two_sweeps():
         assert child.returncode == 0
         word, sweeps = stdout.split()
         assert word == "stopped" and 0 < int(sweeps) < 10**9
-        # The lattice saved is whole: every site holds a type in use.
-        assert os.path.getsize(out) > 0
+        # The lattice saved is whole: every site holds a type in use, which the reader checks.
+        assert quorlith.open(out).shape == quorlith.open(ISING).shape
     finally:
         child.kill()
         if os.path.exists(out):

@@ -43,8 +43,9 @@ function say(text, fault = false) {
   status.classList.toggle("fault", fault);
 }
 
-function seedValue() {
-  const seed = Number($("seed").value);
+/// The seed that `text` (by default the seed field's) names, a whole number 1..MAX_SEED, or null.
+function seedValue(text = $("seed").value) {
+  const seed = Number(text);
   return Number.isInteger(seed) && seed >= 1 && seed <= MAX_SEED ? seed : null;
 }
 
@@ -343,8 +344,8 @@ createQuorlith().then((module) => {
   system = new QuorlithSystem(module);
   wireControls();
   const params = new URLSearchParams(location.search);
-  const seed = Number(params.get("seed"));
-  if (Number.isInteger(seed) && seed >= 1 && seed <= MAX_SEED) {
+  const seed = seedValue(params.get("seed"));
+  if (seed !== null) {
     $("seed").value = String(seed);
   }
   openExample(params.get("example") ?? EXAMPLES[0].id);

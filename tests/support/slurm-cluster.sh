@@ -164,11 +164,11 @@ EOF
             break
         fi
         stop_cluster || true
-        start_munged "${mark[@]}"
         if ((attempt == 5)); then
             echo "slurm-cluster.sh: slurmctld did not start (see $dir/log)" >&2
             exit 1
         fi
+        start_munged "${mark[@]}"
     done
     "${mark[@]}" slurmd -f "$SLURM_CONF" -N node0 </dev/null >>"$dir/log/slurmd.out" 2>&1
     for _ in $(seq 100); do

@@ -94,6 +94,7 @@ time {
 # The sanitizer builds are the Qt-free configuration, as on a cluster node without Qt: the core,
 # the files, the batch runner, the picture, the window's logic and the Python module, and every
 # test of theirs (labels core, files, batch, picture and python; ThreadSanitizer skips python).
+# Not the tests labelled script, of scripts that run no compiled code: the Release build ran them.
 # No benchmarks. QUORLITH_BUILD_GUI is set, not only defaulted, so that a build folder
 # configured with Qt before is reconfigured without it.
 sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLITH_BUILD_BENCH=OFF
@@ -107,7 +108,7 @@ time {
     # python3 reports (or misses) races that the interpreter's own locks prevent. The module's
     # threads are the model's, which the core tests above run under ThreadSanitizer.
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -LE python
+        ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -LE "python|script"
 }
 
 # With assertions (no NDEBUG): a broken precondition of a model operation stops the tests.
@@ -116,7 +117,7 @@ time {
     run_build build-asan "${sanitized[@]}" -DQUORLITH_SANITIZE=address,undefined \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g"
     ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-        ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE python
+        ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE "python|script"
     # The Python module in an interpreter built without AddressSanitizer: its runtime must be
     # loaded first, and the C++ library with it, or a C++ exception thrown in the module finds no
     # __cxa_throw behind ASan's. Leaks are not checked: the interpreter keeps its objects at exit.

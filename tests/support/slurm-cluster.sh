@@ -21,14 +21,11 @@ action=$1
 dir=$2
 
 instance_pids() {
-    # The processes whose environment names this instance (only ours can be read as non-root).
-    local marker="QUORLITH_SLURM_INSTANCE=$dir" pid
-    for pid in /proc/[0-9]*; do
-        pid=${pid#/proc/}
-        if { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF -- "$marker"; then
-            echo "$pid"
-        fi
-    done
+    # The processes whose environment names this instance (only ours can be read as non-root),
+    # in one scan: environ files that cannot be read, or whose process ended meanwhile, are
+    # passed over (grep then exits 2).
+    local marker="QUORLITH_SLURM_INSTANCE=$dir"
+    grep -lszxF -- "$marker" /proc/[0-9]*/environ | cut -d/ -f3 || true
 }
 
 descendants() {
@@ -167,11 +164,11 @@ EOF
             break
         fi
         stop_cluster || true
-        start_munged "${mark[@]}"
         if ((attempt == 5)); then
             echo "slurm-cluster.sh: slurmctld did not start (see $dir/log)" >&2
             exit 1
         fi
+        start_munged "${mark[@]}"
     done
     "${mark[@]}" slurmd -f "$SLURM_CONF" -N node0 </dev/null >>"$dir/log/slurmd.out" 2>&1
     for _ in $(seq 100); do

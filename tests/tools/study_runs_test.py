@@ -169,11 +169,8 @@ class StudyRuns(unittest.TestCase):
         study("gather", out)
         self.assertEqual((out / "results.csv").read_bytes(), self.reference)
 
-    def test_a_run_killed_after_its_checkpoint_writes_its_later_rows_again(self):
-        out = self.folder("killed")
-        run = out / "runs" / "c=0.3_seed=1"
-
-        def kill_when(condition, what):
+    def test_a_run_killed_after_its_checkpoints_writes_its_later_rows_again(self):
+        def kill_when(out, condition, what):
             # The runner and its quorlith-batch, so that no checkpoint is written at the end.
             runner = subprocess.Popen([TOOL, "run", self.file, "--out", out, "--jobs", "1"],
                                       stderr=subprocess.DEVNULL)
@@ -184,18 +181,35 @@ class StudyRuns(unittest.TestCase):
             wait_until(lambda: "running  0" in study("status", out).stdout, "the killed run ends")
             self.assertIn("stopped  1: c=0.3_seed=1\n", study("status", out).stdout)
 
-        def rows_in(name):
-            path = run / name
-            return path.read_text().count("\n") - 1 if path.exists() else 0
+        def rows_in(path):
+            """The rows (sweep / every) of the complete lines of a CSV written so far."""
+            try:
+                lines = path.read_text().split("\n")[1:-1]
+            except FileNotFoundError:
+                return []
+            return [int(line.split(",", 1)[0]) // self.every for line in lines]
 
-        # Killed at row 16 or later, after its checkpoint at row 10; then its continuation
-        # killed after its own checkpoint at row 20, before its rows were joined to the first.
-        kill_when(lambda: rows_in("progress.csv") > 15, "the run is past row 15")
-        kill_when(lambda: rows_in("segment.csv") > 12, "the continuation is past row 22")
-        study("run", self.file, "--out", out)
-        self.assertIn("c=0.3_seed=1", resumed_runs(out))
-        study("gather", out)
-        self.assertEqual((out / "results.csv").read_bytes(), self.reference)
+        # Each kill comes once the file named holds the rows from the first to the last given
+        # (a continuation writes the rows after its checkpoint): the first run killed at row 15
+        # or later, after its checkpoint at row 10; then its continuation killed after its own
+        # checkpoint at row 20, before its rows were joined to the first. A third continuation,
+        # from row 20 again, is killed too: rows 16 to 20, which only the second one wrote,
+        # must outlive it.
+        first, second = ("progress.csv", 0, 15), ("segment.csv", 11, 23)
+        third = ("segment.csv", 21, 24)
+        for kills in ([first, second], [first, second, third]):
+            with self.subTest(kills=len(kills)):
+                out = self.folder(f"killed-{len(kills)}")
+                run = out / "runs" / "c=0.3_seed=1"
+                for name, start, last in kills:
+                    def holds(name=name, start=start, last=last):
+                        rows = rows_in(run / name)
+                        return len(rows) > 0 and rows[0] == start and rows[-1] >= last
+                    kill_when(out, holds, f"{name} holds rows {start} to {last}")
+                study("run", self.file, "--out", out)
+                self.assertIn("c=0.3_seed=1", resumed_runs(out))
+                study("gather", out)
+                self.assertEqual((out / "results.csv").read_bytes(), self.reference)
 
     def test_the_slurm_task_body_run_by_hand_for_every_index_gives_the_results_of_run(self):
         out = self.folder("slurm")

@@ -12,19 +12,8 @@ batch=$2
 examples=$3
 cluster=$4
 
-scratch=$(mktemp -d)
-slurm_dir=$(mktemp -d /tmp/qsl.XXXXXX)
-rmdir "$slurm_dir"
-cleanup() {
-    "$cluster" stop "$slurm_dir" >/dev/null 2>&1 || true
-    rm -rf -- "$scratch" "$slurm_dir"
-}
-trap cleanup EXIT
-# A test killed from outside (ctest's timeout sends KILL) runs no trap: a watcher in a session of
-# its own stops the cluster and removes the folders once this shell is gone.
-setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
-                "$2" stop "$3" >/dev/null 2>&1; rm -rf -- "$3" "$4"' \
-    watcher $$ "$cluster" "$slurm_dir" "$scratch" </dev/null >/dev/null 2>&1 &
+# $scratch and $slurm_dir, removed (and the cluster stopped) when the test ends.
+source "$(dirname "$cluster")/slurm-test-folders.sh"
 fail() {
     echo "FAIL: $*" >&2
     for log in "$scratch"/slurm/slurm/*.out; do
